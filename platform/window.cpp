@@ -44,6 +44,7 @@ struct Window {
     bool minimized = false;
     bool invalid = false;
     bool destroying = false;
+    bool systemMenuHasMove = true;
 };
 
 struct ClickTrack {
@@ -512,6 +513,30 @@ HMENU GetMenu(HWND window)
     Window* w = Find(window);
     return w ? w->menu : nullptr;
 }
+
+// A system menu handle is its window's handle with the low bit set.
+HMENU GetSystemMenu(HWND window, BOOL revert)
+{
+    Window* w = Find(window);
+    if (!w) return nullptr;
+    if (revert) {
+        w->systemMenuHasMove = true;
+        platform::GetBackend().Record("GetSystemMenu revert");
+        return nullptr;
+    }
+    return reinterpret_cast<HMENU>(reinterpret_cast<std::uintptr_t>(window) | 1);
+}
+
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags)
+{
+    Window* w = Find(reinterpret_cast<HWND>(reinterpret_cast<std::uintptr_t>(menu) & ~std::uintptr_t{1}));
+    if (!w || (flags & MF_BYPOSITION) || position != SC_MOVE || !w->systemMenuHasMove) return FALSE;
+    w->systemMenuHasMove = false;
+    platform::GetBackend().Record("RemoveMenu SC_MOVE");
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags) { return RemoveMenu(menu, position, flags); }
 
 BOOL ShowWindow(HWND window, int command)
 {

@@ -226,6 +226,13 @@ LONG GetWindowLongA(HWND window, int index);
 LONG SetWindowLongA(HWND window, int index, LONG value);
 HMENU GetMenu(HWND window);
 
+// The system menu: only its Move entry matters (full screen removes it).
+#define MF_BYCOMMAND 0x00000000L
+#define MF_BYPOSITION 0x00000400L
+HMENU GetSystemMenu(HWND window, BOOL revert);
+BOOL RemoveMenu(HMENU menu, UINT position, UINT flags);
+BOOL DeleteMenu(HMENU menu, UINT position, UINT flags);
+
 BOOL ShowWindow(HWND window, int command);
 BOOL IsIconic(HWND window);
 BOOL GetWindowRect(HWND window, RECT* out);
