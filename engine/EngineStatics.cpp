@@ -1,6 +1,7 @@
 // The engine's static objects. They all live in this one file so that they
 // are constructed in the order written here, before the program's entry
 // function runs, and destroyed in the reverse order after it returns.
+#include "engine/EffectTable.h"
 #include "engine/LogFile.h"
 #include "engine/Mouse.h"
 #include "engine/TimeUtil.h"
@@ -10,7 +11,8 @@ namespace {
 // 1. First: every later object may read the clock it picks.
 CTimePeriod g_timePeriod;
 
-// 2. The effect tables (CEffectTable), empty until start-up builds them.
+// 2. The effect tables, empty until start-up builds them.
+CEffectTable g_effectTable;
 
 // 3. The static mouse.
 CGlobalMouse g_globalMouse;
@@ -28,6 +30,7 @@ CLogFile g_sentakuLog("sentaku.txt");
 
 }  // namespace
 
+CEffectTable& GetEffectTable() { return g_effectTable; }
 CGlobalMouse* GetGlobalMouse() { return &g_globalMouse; }
 CLogFile* GetEngineLog() { return &g_engineLog; }
 CLogFile* GetSentakuLog() { return &g_sentakuLog; }

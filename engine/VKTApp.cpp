@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/EffectTable.h"
 #include "engine/LogFile.h"
 #include "engine/Mouse.h"
 #include "engine/Resources.h"
@@ -135,8 +136,7 @@ DWORD CVKTApp::CreateAndRun(int width, int height, DWORD backBufferCaps, DWORD n
     const DWORD n = GetCurrentDirectoryA(sizeof dir, dir);
     SetAppDirectoryFrom(n > 0 && n < sizeof dir ? dir : nullptr);
 
-    // The effect tables are built here for width x height once the effect
-    // table code exists.
+    GetEffectTable().Init(width, height);
 
     CLogFile::Log(GetEngineLog(), "CreateWindow");
     if (!m_window.Create()) {
