@@ -26,7 +26,6 @@ public:
     bool HasKey(std::string_view keyPath) const;
     // An empty name is the key's default value (written "@").
     const RegistryValue* FindValue(std::string_view keyPath, std::string_view name) const;
-    bool Empty() const { return m_keys.empty(); }
 
     // The form keys and names are stored in: ASCII folded to lower case;
     // for keys also blanks around, empty components and a closing '\' dropped.

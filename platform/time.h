@@ -54,6 +54,8 @@ namespace platform {
 // Virtual clock control (used by the headless back end and by tests).
 void UseVirtualClock(bool on);
 bool IsVirtualClock();
+// Setting the clock forward fires the timers due on the way, like
+// AdvanceVirtualTime; setting it back lets no time pass for pending timers.
 void SetVirtualTime(DWORD ms);
 void AdvanceVirtualTime(DWORD ms);
 // Local date and time returned by GetLocalTime while set (tests); null clears.
