@@ -2,7 +2,10 @@
 // reads their float sine table.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -17,7 +20,8 @@ class EffectTables : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir = std::filesystem::temp_directory_path() / "vkt-effect-tables";
+        // One folder per process: CTest runs the cases side by side.
+        dir = std::filesystem::temp_directory_path() / ("vkt-effect-tables-" + std::to_string(getpid()));
         std::filesystem::create_directories(dir);
         old = std::filesystem::current_path();
         std::filesystem::current_path(dir);
