@@ -1,7 +1,8 @@
 # Sourced by ./run, ./test, ./bench and ./fuzz: installs the Debian packages
 # the project needs when they are missing.
 VKT_PACKAGES="build-essential cmake pkg-config python3 clang libclang-rt-14-dev \
-libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev"
+libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev \
+libfreetype-dev libfontconfig-dev fonts-ipafont-gothic"
 
 vkt_install_packages() {
     local missing=() p
