@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "engine/DIB.h"
 #include "engine/EffectTable.h"
 #include "engine/LogFile.h"
 #include "engine/Mouse.h"
@@ -64,9 +65,12 @@ CVKTApp::CVKTApp()
     m_name = "CVKTApp";
     m_width = 0;
     m_height = 0;
-    // The processor test and the blend tables of the image code are made
-    // here once the image classes exist.
-    m_sizeMode = 0;
+    {
+        // Its constructor records whether the processor has MMX.
+        CDIB probe;
+        BuildBlendTables();
+        m_sizeMode = 0;
+    }
 }
 
 CVKTApp::~CVKTApp()
@@ -151,8 +155,10 @@ DWORD CVKTApp::CreateAndRun(int width, int height, DWORD backBufferCaps, DWORD n
     if (!m_draw.Init(m_window.GetHandle(), width, height, 0, backBufferCaps, noDirectDraw, centredMode)) return 0;
     CLogFile::Log(GetEngineLog(), "CDraw Initalized");
 
-    // The back buffer and the sound manager join the listener list here
-    // once the surface and sound device code exist.
+    m_window.GetListenerList().Add(&m_draw.GetBackBuffer(), 1);
+
+    // The sound manager joins the listener list here once the sound device
+    // code exists.
 
     GetGlobalMouse()->Register();
 

@@ -457,6 +457,7 @@ void Reset()
     s.limitHit = false;
     UseVirtualClock(true);
     SetVirtualTime(0);
+    ResetPresentation();
 }
 
 const std::vector<std::string>& Calls() { return S().calls; }

@@ -9,6 +9,7 @@
 
 #include "platform/backend.h"
 #include "platform/dialog.h"
+#include "platform/gdi.h"
 #include "platform/resources.h"
 #include "platform/sdl/SdlWindows.h"
 #include "platform/window.h"
@@ -61,7 +62,10 @@ public:
     ~SdlBackend() override
     {
         g_sdl = nullptr;
-        for (auto& [h, w] : m_windows) SDL_DestroyWindow(w);
+        for (auto& [h, w] : m_windows) {
+            ForgetWindowPicture(h);
+            SDL_DestroyWindow(w);
+        }
         m_windows.clear();
         if (m_videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -95,6 +99,7 @@ public:
         auto it = m_windows.find(window);
         if (it == m_windows.end()) return;
         m_ids.erase(SDL_GetWindowID(it->second));
+        ForgetWindowPicture(window);
         SDL_DestroyWindow(it->second);
         m_windows.erase(it);
     }
@@ -146,6 +151,7 @@ public:
     void PumpEvents() override
     {
         if (!m_videoUp) return;
+        PresentPendingPictures();
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
     }
