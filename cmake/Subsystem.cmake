@@ -3,8 +3,8 @@
 # Their string literals must be Shift-JIS (code page 932) at run time while the
 # sources stay UTF-8. GCC converts with -fexec-charset=CP932. Clang has no
 # such option, so for clang builds (the fuzz targets) each source and header is
-# first copied to ${CMAKE_BINARY_DIR}/cp932 with its text converted to CP932,
-# and that copy is compiled; clang keeps the bytes of string literals as-is.
+# first copied to ${CMAKE_BINARY_DIR}/cp932 with its narrow literals turned
+# into CP932 octal escapes (cmake/to_cp932.py), and that copy is compiled.
 
 set(VKT_CP932_ROOT ${CMAKE_BINARY_DIR}/cp932)
 set(VKT_CP932_DIRS engine game text sound effects screens debug patcher tests tools fuzz bench)

@@ -309,7 +309,7 @@ bool WriteArchive(const std::string& hostPath, const std::vector<SArcSource>& fi
     PutU32(header, static_cast<DWORD>(count));
     PutU32(header + 4, packed ? 1 : 0);
     bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
-              std::fwrite(directory.data(), 1, directory.size(), f) == directory.size();
+              (directory.empty() || std::fwrite(directory.data(), 1, directory.size(), f) == directory.size());
     for (size_t i = 0; ok && i < count; ++i) {
         const std::vector<BYTE>& data = packed ? packedData[i] : files[i].data;
         const BYTE* p = data.empty() ? kNothing : data.data();

@@ -327,6 +327,17 @@ TEST_F(ArcFiles, GoldenArchivesReadAsWritten)
     EXPECT_EQ(platform::headless::CountCalls("MessageBox"), 0);
 }
 
+TEST_F(ArcFiles, EmptyArchiveIsWrittenAndOpens)
+{
+    const std::string path = (dir / "empty.arc").string();
+    std::string error;
+    ASSERT_TRUE(WriteArchive(path, {}, true, "abcde", &error)) << error;
+    CArcFile arc;
+    arc.SetKey("abcde");
+    EXPECT_EQ(arc.Open(path.c_str()), 1);
+    EXPECT_EQ(arc.Find("main.txt"), nullptr);
+}
+
 TEST_F(ArcFiles, WriterGivesTheGoldenLayoutAndReadsBack)
 {
     const std::string path = (dir / "written.arc").string();
