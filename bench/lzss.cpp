@@ -212,12 +212,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the mean, which comes after the single runs, wins.
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) {
-                const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
-                m_seconds[r.benchmark_name()] = seconds;
+            if (!r.error_occurred && (r.run_type == Run::RT_Iteration || r.aggregate_name == "mean")) {
+                const std::string name = r.run_name.str();
+                m_seconds[name] = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
                 auto bytes = r.counters.find("bytes_per_second");
-                if (bytes != r.counters.end()) m_rate[r.benchmark_name()] = bytes->second / 1e6;
+                if (bytes != r.counters.end()) m_rate[name] = bytes->second / 1e6;
             }
     }
     std::map<std::string, double> m_rate, m_seconds;

@@ -91,6 +91,8 @@ HRESULT CDirectDrawManager::Init(HWND window, DWORD, DWORD noDirectDraw)
     CLogFile::Log(GetEngineLog(), "CDirectDrawManager::Init()");
     ReleaseDirectDraw();
     ClearSurfaceList();
+    // The code belongs to the object just released.
+    m_format = kPixelFormatDib;
     m_noDirectDraw = noDirectDraw == 1 ? 1 : 0;
     if (m_noDirectDraw) return 1;
     HRESULT r = DirectDrawCreate(nullptr, &m_directDraw, nullptr);

@@ -21,6 +21,12 @@ inline LONG SurfaceBytesPerPixel(SurfacePixelFormat f)
     return f == kPixelFormat8888 ? 4 : f == kPixelFormat888 ? 3 : (f == kPixelFormat565 || f == kPixelFormat555) ? 2 : 0;
 }
 
+// One 8-bit channel sampled from its four neighbours a (top left), b (top
+// right), c (bottom left), d (bottom right) with fractions fx, fy (0-255),
+// through BilinearMulTable.
+void InterpolateBilinear(BYTE* out, unsigned fx, unsigned fy, unsigned a, unsigned b, unsigned c, unsigned d,
+                         const BYTE* table);
+
 class CDirectDrawSurface : public CDIB {
 public:
     static constexpr DWORD kSystemMemory = DDSCAPS_SYSTEMMEMORY;  // 2048

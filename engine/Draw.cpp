@@ -12,34 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/window.h"
 
-#ifndef SM_CXBORDER
-#define SM_CXBORDER 5
-#define SM_CYBORDER 6
-#define SM_CXEDGE 45
-#define SM_CYEDGE 46
-#endif
-#ifndef WM_SYSCOLORCHANGE
-#define WM_SYSCOLORCHANGE 0x0015
-#endif
-#ifndef WM_DEVMODECHANGE
-#define WM_DEVMODECHANGE 0x001B
-#endif
-#ifndef WM_QUERYNEWPALETTE
-#define WM_QUERYNEWPALETTE 0x030F
-#define WM_PALETTEISCHANGING 0x0310
-#define WM_PALETTECHANGED 0x0311
-#endif
-
 namespace {
-
-// What WM_GETMINMAXINFO points at.
-struct MinMaxInfo {
-    POINT reserved;
-    POINT maxSize;
-    POINT maxPosition;
-    POINT minTrackSize;
-    POINT maxTrackSize;
-};
 
 const char* FlipErrorName(HRESULT r)
 {
@@ -116,9 +89,9 @@ LRESULT CDisplayMode::HandleMessage(HWND, UINT message, WPARAM, LPARAM lParam)
 {
     if (message == WM_GETMINMAXINFO && lParam) {
         // The full-screen window may be larger than the desktop.
-        auto* info = reinterpret_cast<MinMaxInfo*>(lParam);
-        info->maxSize = POINT{2000, 2000};
-        info->maxTrackSize = POINT{2000, 2000};
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMaxSize = POINT{2000, 2000};
+        info->ptMaxTrackSize = POINT{2000, 2000};
     }
     return 0;
 }

@@ -4,17 +4,18 @@
 
 #include "engine/DirectDrawSurface.h"
 
-// One 8-bit channel from its four neighbours: top = M(a, 255 - fx) +
-// M(b, fx), bottom likewise from c and d, then the two mixed by fy.
-void InterpolateBilinear(BYTE* out, unsigned fx, unsigned fy, unsigned a, unsigned b, unsigned c, unsigned d,
-                         const BYTE* table)
-{
-    const unsigned top = table[(255 - fx) * 256 + a] + table[fx * 256 + b];
-    const unsigned bottom = table[(255 - fx) * 256 + c] + table[fx * 256 + d];
-    *out = static_cast<BYTE>(table[(255 - fy) * 256 + top] + table[fy * 256 + bottom]);
-}
-
 namespace {
+
+// top = M(a, 255 - fx) + M(b, fx), bottom likewise from c and d, then the
+// two mixed by fy. The table rows are the weights.
+inline BYTE Mix(const BYTE* table, unsigned fx, unsigned fy, unsigned a, unsigned b, unsigned c, unsigned d)
+{
+    const BYTE* left = table + (255 - fx) * 256;
+    const BYTE* right = table + fx * 256;
+    const unsigned top = left[a] + right[b];
+    const unsigned bottom = left[c] + right[d];
+    return static_cast<BYTE>(table[(255 - fy) * 256 + top] + table[fy * 256 + bottom]);
+}
 
 inline unsigned Word(const BYTE* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
 
@@ -28,6 +29,12 @@ inline void PutWord(BYTE* p, unsigned w)
 inline int Lerp565(int a, int b, int f) { return ((b - a) * f + (a + 1) * 255) >> 8; }
 
 }  // namespace
+
+void InterpolateBilinear(BYTE* out, unsigned fx, unsigned fy, unsigned a, unsigned b, unsigned c, unsigned d,
+                         const BYTE* table)
+{
+    *out = Mix(table, fx, fy, a, b, c, d);
+}
 
 DWORD CDirectDrawSurface::BilinearStretchBlt(LONG dx, LONG dy, LONG dw, LONG dh, CDirectDrawSurface& source, LONG sw,
                                              LONG sh)
@@ -68,8 +75,7 @@ DWORD CDirectDrawSurface::BilinearStretchBlt(LONG dx, LONG dy, LONG dw, LONG dh,
             switch (m_format) {
             case kPixelFormat8888:
             case kPixelFormat888:
-                for (int k = 0; k < 3; ++k)
-                    InterpolateBilinear(d + k, fx, fy, p00[k], p01[k], p10[k], p11[k], BilinearMulTable);
+                for (int k = 0; k < 3; ++k) d[k] = Mix(BilinearMulTable, fx, fy, p00[k], p01[k], p10[k], p11[k]);
                 break;
             case kPixelFormat555: {
                 const unsigned a = Word(p00), b = Word(p01), cc = Word(p10), dd = Word(p11);

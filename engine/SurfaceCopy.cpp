@@ -68,10 +68,10 @@ void ColourBytes(SurfacePixelFormat f, BYTE r, BYTE g, BYTE b, BYTE out[4])
 
 void FillRows(BYTE* dst, LONG pitch, LONG w, LONG h, LONG bpp, const BYTE colour[4])
 {
-    for (LONG j = 0; j < h; ++j) {
-        BYTE* d = dst + static_cast<std::ptrdiff_t>(j) * pitch;
-        for (LONG i = 0; i < w; ++i, d += bpp) std::memcpy(d, colour, static_cast<std::size_t>(bpp));
-    }
+    // The first row pixel by pixel, the others copied from it.
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * bpp;
+    for (std::size_t i = 0; i < rowBytes; ++i) dst[i] = colour[i % static_cast<std::size_t>(bpp)];
+    for (LONG j = 1; j < h; ++j) std::memcpy(dst + static_cast<std::ptrdiff_t>(j) * pitch, dst, rowBytes);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Arbitrary bytes as a script: read it unit by unit as the runner does, take
-// every tag apart into its name and arguments through buffers of several
-// sizes, build and look up its labels, count its messages and choices at
-// each unit, and check it whole.
+// every tag apart into its name and arguments and every speaker line into
+// its name and text, through buffers of several sizes; build and look up its
+// labels, count its messages and choices at each unit, and check it whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -45,7 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (next <= at) __builtin_trap();  // every unit moves on
         if (std::strlen(unit) >= sizeof unit) __builtin_trap();
         parser.ReadUnit(text, length, at, tiny, sizeof tiny, 0);
-        if (!IsTextUnit(unit)) TakeApart(unit);
+        if (!IsTextUnit(unit)) {
+            TakeApart(unit);
+        } else {
+            char name[kScriptArgSize], said[kScriptArgSize], cut[3];
+            SplitSpeakerLine(unit, name, sizeof name, said, sizeof said);
+            SplitSpeakerLine(unit, cut, sizeof cut, cut, sizeof cut);
+        }
         CReadTextFlags::CountMessages(text, length, static_cast<LONG>(at));
         at = next;
     }

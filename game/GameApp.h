@@ -1,18 +1,21 @@
 // The game's one application object. It owns the long-lived objects of the
-// game and, through the file layer, reaches every data file.
-//
-// Start-up (entry function, single instance, registry settings, InitGame),
-// the main loop, input and shutdown come with the start-up code; the install
-// settings they read are the fields below, which that code (or a test) fills.
+// game, runs the start-up (single instance, install settings, initialisation),
+// the main loop and the shutdown, turns raw input into the game's actions,
+// and, through the file layer, reaches every data file.
 #pragma once
 
 #include <string>
 
 #include "engine/VKTApp.h"
+#include "game/GameOptions.h"
 #include "platform/types.h"
 
 class CArcFile;
 class CAlphaMap;
+class CKeyConfig;
+class CScriptParser;
+class CReadTextFlags;
+class CGameScriptHost;
 class CDIB;
 class CDirectDrawSurface;
 class CErrorLog;
@@ -48,8 +51,18 @@ enum : DWORD {
     kSubArchiveCount = 10,
 };
 
-// 1 for this edition: the "MH1_" file prefix, the "W" layout tables.
+// 1 for this edition: the "MH1_" file prefix, the "W" layout tables, the
+// string-table entries 3 (window title) and 4 (window class name).
 inline DWORD GetEdition() { return 1; }
+inline void GetGameScreenSize(int* width, int* height)
+{
+    *width = 1024;
+    *height = 576;
+}
+
+// The program's entry: checks, settings, then the engine's create-and-run
+// with the game. The command line is never read. Returns 0.
+int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand);
 // "MH1_" + name into a 260-byte buffer; 1.
 DWORD MakeEditionFileName(const char* name, char* out);
 
@@ -67,6 +80,52 @@ class CGameApp : public CVKTApp {
 public:
     CGameApp();
     ~CGameApp() override;
+
+    // ---- start-up, main loop, shutdown ----
+    // 1 when no launcher menu and no other copy runs; this instance then
+    // holds the game's mutex until Shutdown. 0 after a message box.
+    DWORD CheckSingleInstance();
+    // 1 with the eight registry values read (use registry 1), or the folder
+    // defaults (any other value); 0 after a message box.
+    DWORD LoadInstallSettings(DWORD useRegistry);
+    // The game's initialisation on the created window; 0 ends the program
+    // quietly.
+    DWORD InitGame();
+    // Initialisation, the main loop, the system data and the shutdown; 0.
+    DWORD Run() override;
+    DWORD Shutdown();
+    // The presenter's result, 0 when nothing had to change.
+    HRESULT SetScreenMode(DWORD fullScreen, DWORD wide, DWORD sizeMode, DWORD bilinear, DWORD force);
+    void ToggleScreenMode();
+    // The quit question: ask it (value 1) or drop it (0).
+    void SetQuitRequest(DWORD value);
+    // The close box, the window menu's close and the quit action: 0 while a
+    // yes/no question is open, else asks and returns 1.
+    DWORD RequestQuit();
+    DWORD IsQuitRequested() const { return m_quitRequested; }
+    DWORD IsPanicActive() const;
+    DWORD LoadKeyTable();
+    DWORD LoadSystemButtonTable();
+
+    // ---- input ----
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The event's action through the key table and the shortcut filter.
+    DWORD DispatchInput(LONG event, DWORD pressed);
+    // 1 when an action code 1 to 32 (other than 9) was handled on release.
+    DWORD OnAction(LONG code, DWORD pressed);
+
+    int GetVersionMajor() const { return m_versionMajor; }
+    int GetVersionMinor() const { return m_versionMinor; }
+    CKeyConfig* GetKeyConfig() const { return m_keyConfig; }
+    CReadTextFlags* GetReadTextFlags() const { return m_readText; }
+    CScriptParser* GetScriptParser() const { return m_scriptParser; }
+    CDirectDrawSurface* GetPageSurface() const { return m_pageSurface; }
+    CDirectDrawSurface* GetPreviousSurface() const { return m_previousSurface; }
+    CDirectDrawSurface* GetPanicSurface() const { return m_panicSurface; }
+    // The settings block and the seen-CG bits. They belong to the game
+    // screen; until it is built the application keeps them.
+    CGameOptions& GetOptions() { return m_options; }
+    BYTE* GetCgSeen() { return m_cgSeen; }
 
     // ---- install settings (filled by the start-up code, or by tests) ----
     // Install path (ends in "\"), then the five archive settings by kind.
@@ -132,22 +191,63 @@ public:
     long long GetArchiveTime(DWORD kind) const { return kind < kDataKindCount ? m_archiveTimes[kind] : 0; }
 
 private:
+    // Option defaults, variables, "option.dat", the screen mode.
+    void LoadAppData();
+    void ReadVersion();
+    void ReleaseGameScreen();
+    void MinimiseWindow();
+    void HandleCommand(WPARAM id);
+    void SetWindowSizeMode(DWORD sizeMode);
+
+    // Seams of the parts that later subsystems build: the yes/no dialog
+    // (CYesNoManager), the game screen (CGameMain) and the system buttons.
+    // Until they exist, no question is ever open, every question is answered
+    // yes at once (as with confirmations switched off), the game screen is
+    // never linked and no system button lies under the mouse.
+    DWORD IsYesNoLinked() const { return 0; }
+    DWORD IsYesNoBusy() const { return 0; }
+    DWORD AskYesNo(DWORD question);
+    DWORD IsGameScreenLinked() const { return 0; }
+    DWORD AreShortcutsOff() const { return 0; }
+    LONG SystemButtonUnderMouse() const { return -1; }
+
     void Report(const char* message, const char* detail) const;
     DWORD FindFileInFolderAt(const char* name, const char* folder, char* out, DWORD size, int depth) const;
     DWORD ReadMovieWord(char* word, DWORD size) const;
     const std::string& ArchiveSetting(DWORD kind) const;
 
 protected:
+    int m_versionMajor = -1;
+    int m_versionMinor = 0;
+    DWORD m_quitRequested = 0;
+    HANDLE m_instanceMutex = nullptr;
+    HCURSOR m_cursor = nullptr;
+    int m_screenWidth = 0;
+    int m_screenHeight = 0;
     DWORD m_archiveMode = 0;
+    CDirectDrawSurface* m_pageSurface = nullptr;
+    CDirectDrawSurface* m_previousSurface = nullptr;
+    CDirectDrawSurface* m_panicSurface = nullptr;
 
-    // The owned objects of this layer. The other subsystems' objects join
-    // this list as they are built, in the order the application keeps.
+    // The owned objects, in the application's order. The other subsystems'
+    // objects join this list where they belong as they are built.
     CErrorLog* m_errorLog = nullptr;
+    CKeyConfig* m_keyConfig = nullptr;
     CInitSetting* m_initSetting = nullptr;
+    CScriptParser* m_scriptParser = nullptr;
     CVariableTable* m_variableTable = nullptr;
+    CReadTextFlags* m_readText = nullptr;
+    CGameScriptHost* m_scriptHost = nullptr;  // the read-text record's way to the scripts
     CAnimePlayer* m_animePlayer = nullptr;
     CEventCgList* m_eventCgList = nullptr;
     CImageTable* m_imageTable = nullptr;
+
+    // The game screen's settings block and seen-CG bits, kept here until the
+    // game screen exists (see GetOptions).
+    CGameOptions m_options{};
+    BYTE m_cgSeen[kCgSeenBytes] = {};
+    // The yes/no dialog's answer (seam, see AskYesNo).
+    DWORD m_yesNoAnswer = 0;
 
     CArcFile* m_mainArchives[kDataKindCount] = {};
     CArcFile* m_subArchives[kSubArchiveCount] = {};

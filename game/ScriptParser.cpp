@@ -152,6 +152,25 @@ LONG WalkArgs(const char* tag, LONG wanted, char* out, DWORD size, size_t* fullL
 
 DWORD IsTextUnit(const char* unit) { return unit && unit[0] == '<' ? 0 : 1; }
 
+DWORD SplitSpeakerLine(const char* unit, char* name, DWORD nameSize, char* text, DWORD textSize)
+{
+    static const char kOpen[] = "【";
+    static const char kClose[] = "】";
+    if (name && nameSize) name[0] = '\0';
+    if (text && textSize) text[0] = '\0';
+    if (!unit || std::strncmp(unit, kOpen, 2) != 0) return 0;
+    const char* begin = unit + 2;
+    const char* p = begin;
+    while (*p && std::strncmp(p, kClose, 2) != 0) p += IsLead(static_cast<unsigned char>(*p)) && p[1] ? 2 : 1;
+    if (!*p) return 0;
+    CopyBounded(name, nameSize, begin, static_cast<size_t>(p - begin));
+    p += 2;
+    if (*p == '\r') ++p;
+    if (*p == '\n') ++p;
+    CopyBounded(text, textSize, p);
+    return 1;
+}
+
 DWORD StrEqualNoCase(const char* a, const char* b)
 {
     if (!a || !b) return a == b ? 1 : 0;

@@ -109,6 +109,10 @@ private:
 
 // 1 unless the unit is a tag.
 DWORD IsTextUnit(const char* unit);
+// A speaker line "【name】text": 1 with the name and the text (one CR and
+// then one LF after "】" skipped), each cut to fit. 0 when the unit does not
+// begin with "【" or has no "】", and is then plain text.
+DWORD SplitSpeakerLine(const char* unit, char* name, DWORD nameSize, char* text, DWORD textSize);
 // 1 when equal with ASCII letters in any case; the second byte of a
 // double-byte character compares exactly, as archive names do.
 DWORD StrEqualNoCase(const char* a, const char* b);

@@ -342,12 +342,7 @@ HRESULT Surface::Blt(RECT* dstRect, IDirectDrawSurface* srcBase, RECT* srcRect, 
     } else if (fill) {
         BYTE bytes[4] = {static_cast<BYTE>(fx->dwFillColor), static_cast<BYTE>(fx->dwFillColor >> 8),
                          static_cast<BYTE>(fx->dwFillColor >> 16), static_cast<BYTE>(fx->dwFillColor >> 24)};
-        const PixelView v = View();
-        const int bpp = BytesPerPixel(m_format);
-        for (LONG y = to.top; y < to.bottom; ++y)
-            for (LONG x = to.left; x < to.right; ++x)
-                std::memcpy(v.bits + static_cast<std::ptrdiff_t>(y) * v.pitch + static_cast<std::ptrdiff_t>(x) * bpp,
-                            bytes, static_cast<std::size_t>(bpp));
+        FillPixels(View(), to, ReadXrgb(m_format, bytes));
     } else if (to.right - to.left == from.right - from.left && to.bottom - to.top == from.bottom - from.top) {
         CopyPixels(View(), to.left, to.top, src->View(), from.left, from.top, to.right - to.left, to.bottom - to.top);
     } else {
@@ -391,6 +386,8 @@ public:
         if (GetBackend().ShouldFail("CreateSurface") ||
             GetBackend().ShouldFail(("CreateSurface" + std::to_string(m_created)).c_str()))
             return (caps & DDSCAPS_VIDEOMEMORY) ? DDERR_OUTOFVIDEOMEMORY : DDERR_OUTOFMEMORY;
+        // As DirectDraw does, no surface before a cooperative level is set.
+        if (!m_levelSet) return DDERR_NOCOOPERATIVELEVELSET;
         if (caps & DDSCAPS_PRIMARYSURFACE) {
             for (Surface* s : LiveSurfaces())
                 if (s->IsPrimary() && m_primaries.count(s)) return DDERR_PRIMARYSURFACEALREADYEXISTS;
@@ -429,8 +426,10 @@ public:
             r = DDERR_INVALIDPARAMS;
         else if (window && !IsWindow(window))
             r = DDERR_INVALIDPARAMS;
-        else
+        else {
             m_exclusive = exclusive;
+            m_levelSet = true;
+        }
         GetBackend().Record(std::string("SetCooperativeLevel ") + (exclusive ? "EXCLUSIVE|FULLSCREEN" : "NORMAL") +
                             (r == DD_OK ? " -> ok" : " -> " + Hex(r)));
         return r;
@@ -473,6 +472,7 @@ private:
 
     ULONG m_refs = 1;
     int m_created = 0;
+    bool m_levelSet = false;
     bool m_exclusive = false;
     std::set<Surface*> m_primaries;  // identities only; never dereferenced
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/font.h"
 #include "platform/window.h"
 
 namespace platform {
@@ -266,10 +267,15 @@ void StretchPixels(const PixelView& dst, const RECT& to, const PixelView& src, c
         for (std::size_t i = 0; i < columns.size(); ++i, d += db) {
             if (columns[i] < 0) continue;
             const BYTE* s = srow + static_cast<std::ptrdiff_t>(columns[i]) * sb;
-            if (same)
-                std::memcpy(d, s, static_cast<std::size_t>(db));
-            else
+            if (!same) {
                 WriteXrgb(dst.format, ReadXrgb(src.format, s), d);
+            } else if (db == 4) {
+                std::memcpy(d, s, 4);
+            } else if (db == 2) {
+                std::memcpy(d, s, 2);
+            } else {
+                std::memcpy(d, s, 3);
+            }
         }
     }
 }
@@ -280,13 +286,21 @@ void FillPixels(const PixelView& dst, const RECT& rect, std::uint32_t xrgb)
     const long long x0 = std::max<long long>(rect.left, 0), x1 = std::min<long long>(rect.right, dst.width);
     const long long y0 = std::max<long long>(rect.top, 0), y1 = std::min<long long>(rect.bottom, dst.height);
     if (x0 >= x1 || y0 >= y1) return;
-    const int bpp = BytesPerPixel(dst.format);
+    const std::size_t bpp = static_cast<std::size_t>(BytesPerPixel(dst.format));
     BYTE pixel[4];
     WriteXrgb(dst.format, xrgb, pixel);
-    for (long long y = y0; y < y1; ++y) {
-        BYTE* d = PixelAt(dst, x0, y);
-        for (long long x = x0; x < x1; ++x, d += bpp) std::memcpy(d, pixel, static_cast<std::size_t>(bpp));
-    }
+    // The first row pixel by pixel, the others copied from it.
+    BYTE* first = PixelAt(dst, x0, y0);
+    const std::size_t rowBytes = static_cast<std::size_t>(x1 - x0) * bpp;
+    for (std::size_t i = 0; i < rowBytes; ++i) first[i] = pixel[i % bpp];
+    for (long long y = y0 + 1; y < y1; ++y) std::memcpy(PixelAt(dst, x0, y), first, rowBytes);
+}
+
+bool DcPixels(HDC dc, PixelView* out) { return out && ViewOf(Dc(dc), out); }
+
+void DcDrawn(HDC dc)
+{
+    if (DeviceContext* d = Dc(dc)) Touched(d);
 }
 
 HDC CreateViewDC(const PixelView& view)
@@ -386,6 +400,7 @@ HDC CreateCompatibleDC(HDC)
 HGDIOBJ SelectObject(HDC h, HGDIOBJ object)
 {
     platform::DeviceContext* dc = platform::Dc(h);
+    if (platform::IsFontObject(object)) return dc ? platform::SelectFontInto(h, object) : nullptr;
     if (!dc || dc->kind != platform::DcKind::Memory) return nullptr;
     platform::Bitmap* b = platform::Bmp(object);
     if (object && !b) return nullptr;
@@ -398,6 +413,7 @@ BOOL DeleteDC(HDC h)
 {
     platform::DeviceContext* dc = platform::Dc(h);
     if (!dc) return FALSE;
+    platform::ForgetDcText(h);
     platform::G().dcs.erase(dc);
     delete dc;
     return TRUE;
@@ -405,6 +421,7 @@ BOOL DeleteDC(HDC h)
 
 BOOL DeleteObject(HGDIOBJ object)
 {
+    if (platform::IsFontObject(object)) return platform::DeleteFontObject(object);
     platform::Bitmap* b = platform::Bmp(object);
     if (!b) return FALSE;
     // A bitmap still selected somewhere is taken out first, so that no
@@ -430,6 +447,7 @@ int ReleaseDC(HWND, HDC h)
 {
     platform::DeviceContext* dc = platform::Dc(h);
     if (!dc || dc->kind != platform::DcKind::Window) return 0;
+    platform::ForgetDcText(h);
     platform::G().dcs.erase(dc);
     delete dc;
     return 1;

@@ -117,6 +117,11 @@ void FillPixels(const PixelView& dst, const RECT& rect, std::uint32_t xrgb);
 
 // A device context that draws into a view (the DirectDraw surfaces' GetDC).
 HDC CreateViewDC(const PixelView& view);
+// The pixels a device context draws into (false when it has none), and the
+// note that they changed (a window's picture is then shown again); for the
+// text drawing of platform/font.h.
+bool DcPixels(HDC dc, PixelView* out);
+void DcDrawn(HDC dc);
 
 // What a window shows: its client area as 8888 pixels, kept at the client
 // size (resized on access, keeping the overlapping part). Bits are null

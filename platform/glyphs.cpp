@@ -322,3 +322,16 @@ void ClearGlyphCache()
 }
 
 }  // namespace platform
+
+// fontconfig keeps its configuration for the life of the process; the leak
+// checker of sanitizer builds is told so.
+#if defined(__SANITIZE_ADDRESS__)
+#define VKT_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VKT_ASAN 1
+#endif
+#endif
+#ifdef VKT_ASAN
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -646,8 +646,13 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
         r = {x, y, x + wdt, y + hgt};
     }
     if (!(flags & SWP_NOSIZE)) {
-        r.right = r.left + cx;
-        r.bottom = r.top + cy;
+        // The window may not grow past the tracking size it answers with.
+        int sw = 0, sh = 0;
+        b.ScreenSize(&sw, &sh);
+        MINMAXINFO mm{{0, 0}, {sw, sh}, {0, 0}, {1, 1}, {sw + 2 * (kFixedFrame + 1), sh + 2 * (kFixedFrame + 1)}};
+        Send(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+        r.right = r.left + std::max<int>(std::min<int>(cx, mm.ptMaxTrackSize.x), mm.ptMinTrackSize.x);
+        r.bottom = r.top + std::max<int>(std::min<int>(cy, mm.ptMaxTrackSize.y), mm.ptMinTrackSize.y);
     }
     const bool moved = r.left != w->outer.left || r.top != w->outer.top;
     const bool sized = (r.right - r.left) != (w->outer.right - w->outer.left) ||
@@ -694,6 +699,13 @@ int GetSystemMetrics(int index)
     case SM_CXFRAME:
     case SM_CYFRAME:
         return kFixedFrame + 1;
+    // The fixed frame is one border and one edge wide.
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE:
+        return kFixedFrame - 1;
     case SM_CXDOUBLECLK:
     case SM_CYDOUBLECLK:
         return kDoubleClickSize;

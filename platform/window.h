@@ -50,6 +50,15 @@ struct MSG {
 
 using ATOM = WORD;
 
+// What WM_GETMINMAXINFO points at.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
 // Window messages.
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -63,7 +72,9 @@ using ATOM = WORD;
 #define WM_CLOSE 0x0010
 #define WM_QUIT 0x0012
 #define WM_ERASEBKGND 0x0014
+#define WM_SYSCOLORCHANGE 0x0015
 #define WM_SHOWWINDOW 0x0018
+#define WM_DEVMODECHANGE 0x001B
 #define WM_ACTIVATEAPP 0x001C
 #define WM_SETCURSOR 0x0020
 #define WM_GETMINMAXINFO 0x0024
@@ -95,6 +106,9 @@ using ATOM = WORD;
 #define WM_MBUTTONUP 0x0208
 #define WM_MOUSEWHEEL 0x020A
 #define WM_CAPTURECHANGED 0x0215
+#define WM_QUERYNEWPALETTE 0x030F
+#define WM_PALETTEISCHANGING 0x0310
+#define WM_PALETTECHANGED 0x0311
 #define WM_USER 0x0400
 #define WM_APP 0x8000
 
@@ -171,6 +185,10 @@ using ATOM = WORD;
 #define SM_CXFRAME 32
 #define SM_CYFRAME 33
 #define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
 #define SM_CXDOUBLECLK 36
 #define SM_CYDOUBLECLK 37
 #define SM_CXFIXEDFRAME 7

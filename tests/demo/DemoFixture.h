@@ -23,6 +23,8 @@
 #include "game/ErrorLog.h"
 #include "game/GameApp.h"
 #include "platform/charset.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/registry_file.h"
 #include "tools/demo/DemoInstaller.h"
 

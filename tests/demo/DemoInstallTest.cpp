@@ -20,14 +20,17 @@ TEST(DemoText, ConvertsToShiftJisWithCrLf)
         const char* sjis;  // nullptr: an error naming the line
         const char* line;
     };
+    // Inputs are UTF-8, written as escapes (the literals of this file are Shift-JIS).
     const Case cases[] = {
         {"abc\n", "abc\r\n", nullptr},
         {"a\r\nb", "a\r\nb", nullptr},
         {"\n\n", "\r\n\r\n", nullptr},
-        {"霧\n", "\x96\xb6\r\n", nullptr},
-        {"ソ", "\x83\x5c", nullptr},     // trail byte 0x5C
-        {"～", "\x81\x60", nullptr},     // the full-width tilde CP932 has
-        {"ok\n〜\n", nullptr, "line 2"},  // the wave dash it lacks
+        {"\xE9\x9C\xA7\n", "\x96\xB6\r\n", nullptr},     // 霧
+        {"\xE3\x82\xBD", "\x83\x5C", nullptr},              // ソ, whose trail byte is 0x5C
+        {"\xEF\xBD\x9E", "\x81\x60", nullptr},              // the full-width tilde CP932 has
+        {"ok\n\xE3\x80\x9C\n", nullptr, "line 2"},          // the wave dash, which comes back as the tilde
+        {"\xE2\x80\x94", nullptr, "line 1"},                  // the em dash, which comes back as a bar
+        {"\xF0\x9F\x8C\x99", nullptr, "line 1"},             // no Shift-JIS at all
         {"a\rb\n", nullptr, "line 1"},
         {"\xEF\xBB\xBFx", nullptr, "line 1"},
     };
@@ -60,6 +63,33 @@ TEST(DemoManifest, RejectsWhatItCannotBuild)
         EXPECT_FALSE(demo::ReadManifest(text, &m, &error)) << text;
         EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
     }
+}
+
+TEST(DemoRegistry, InstallFolderAsTheGameNamesIt)
+{
+    struct Case {
+        const char* host;
+        const char* game;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"/home/a/demo", "\\home\\a\\demo\\"},
+        {"/home/a/demo/", "\\home\\a\\demo\\"},
+        {"/", "\\"},
+        {"demo", nullptr},                   // relative
+        {"/home/a\\b", nullptr},             // '\' would be a separator to the game
+        {"/home/\xF0\x9F\x8C\x99", nullptr},  // no Shift-JIS form
+    };
+    for (const Case& c : cases) {
+        std::string out, error;
+        const bool ok = demo::GamePathOf(c.host, &out, &error);
+        EXPECT_EQ(ok, c.game != nullptr) << c.host;
+        if (ok && c.game) {
+            EXPECT_EQ(out, c.game) << c.host;
+        }
+    }
+    // The 260-byte path buffers of the game must still hold a file name behind it.
+    std::string out, error;
+    EXPECT_FALSE(demo::GamePathOf("/" + std::string(250, 'a'), &out, &error));
 }
 
 TEST(DemoMovie, DisguiseKeepsTheSizeAndRestoresToTheMovie)

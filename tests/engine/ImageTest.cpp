@@ -1,5 +1,6 @@
 // The image base: BMP and PNG reading, BMP writing, alpha planes, line
 // clipping, lightening and the blend tables.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -23,7 +24,8 @@ using fixtures::Bytes;
 
 std::string TempDir(const char* name)
 {
-    const auto dir = std::filesystem::path(VKT_BINARY_DIR) / "test-images" / name;
+    // A folder per process: CTest runs the cases side by side.
+    const auto dir = std::filesystem::path(VKT_BINARY_DIR) / ("test-images-" + std::to_string(getpid())) / name;
     std::filesystem::create_directories(dir);
     return dir.string();
 }

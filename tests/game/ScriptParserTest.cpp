@@ -117,6 +117,32 @@ TEST(ScriptParserUnits, OverflowKeeps1023BytesShowsTheBoxAndGoesOnWithTheTag)
     EXPECT_EQ(platform::headless::CountCalls("MessageBox"), 1);
 }
 
+TEST(ScriptParserUnits, SpeakerLines)
+{
+    std::string longName = "【";
+    for (int i = 0; i < 140; ++i) longName += "名";
+    longName += "】x";
+    struct Case {
+        std::string unit;
+        DWORD speaker;
+        std::string name, text;
+    } cases[] = {
+        {"【A】\r\nText", 1, "A", "Text"},
+        {"【A】Text", 1, "A", "Text"},
+        {"【葵】\n\n「はい」", 1, "葵", "\n「はい」"},
+        {"【A", 0, "", ""},
+        {"Text【A】", 0, "", ""},
+        {longName, 1, std::string(longName, 2, 258), "x"},
+    };
+    for (const Case& c : cases) {
+        char name[kScriptArgSize];
+        char text[kScriptArgSize];
+        EXPECT_EQ(SplitSpeakerLine(c.unit.c_str(), name, sizeof name, text, sizeof text), c.speaker) << c.unit;
+        EXPECT_EQ(std::string(name), c.name) << c.unit;
+        EXPECT_EQ(std::string(text), c.text) << c.unit;
+    }
+}
+
 // ------------------------------------------------------------ tags
 
 TEST(ScriptParserTags, NamesAndArguments)

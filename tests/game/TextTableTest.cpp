@@ -8,6 +8,8 @@
 
 #include "GameTestSupport.h"
 #include "engine/DataKeys.h"
+#include "engine/DirectDrawManager.h"
+#include "engine/DirectDrawSurface.h"
 #include "platform/window.h"
 
 namespace {
@@ -271,5 +273,76 @@ TEST_F(InputFlush, DropsKeyDownsAndButtonUpsOnly)
         if (msg.message != WM_PAINT) left.push_back(msg.message);
     EXPECT_EQ(left, (std::vector<UINT>{WM_KEYUP, WM_LBUTTONDOWN, WM_USER}));
 }
+
+}  // namespace
+
+namespace {
+
+class Greyscale : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override
+    {
+        platform::headless::Reset();
+        platform::headless::SetDisplayPixelFormat(GetParam());
+        platform::headless::SetSurfacePitchAlign(64);
+        ASSERT_EQ(GetDirectDrawManager()->Init(nullptr, 0, 0), 0);
+        GetDirectDrawManager()->SetPixelFormat(GetParam());
+    }
+    void TearDown() override
+    {
+        GetDirectDrawManager()->SetPixelFormat(kPixelFormatDib);
+        ClearSurfaceList();
+    }
+};
+
+TEST_P(Greyscale, EachFormatTurnsGreyAcrossPaddedRows)
+{
+    const int format = GetParam();
+    CDirectDrawSurface s;
+    ASSERT_EQ(s.Create(3, 2, 2048), 0u);
+    const LONG bpp = SurfaceBytesPerPixel(format);
+    // Every pixel red 0x12, green 0x34, blue 0x56 (as the format keeps them).
+    std::vector<BYTE> pixel;
+    std::vector<BYTE> grey;
+    if (format == 565) {
+        pixel = {static_cast<BYTE>(13 << 5 | 10), static_cast<BYTE>(2 << 3 | 13 >> 3)};
+        const int g = (16 + 52 + 80) / 3;  // 49
+        const int w = (g >> 3) << 11 | (g >> 2) << 5 | g >> 3;
+        grey = {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)};
+    } else if (format == 555) {
+        pixel = {static_cast<BYTE>(6 << 5 | 10), static_cast<BYTE>(2 << 2 | 6 >> 3)};
+        const int g = (16 + 48 + 80) / 3 >> 3;  // 6
+        const int w = g << 10 | g << 5 | g;
+        grey = {static_cast<BYTE>(w), static_cast<BYTE>(w >> 8)};
+    } else {
+        pixel = {0x56, 0x34, 0x12, 0xFF};
+        grey = {0x34, 0x34, 0x34, 0x00};  // (0x12 + 0x34 + 0x56) / 3, fourth byte 0
+        pixel.resize(bpp);
+        grey.resize(bpp);
+    }
+    BYTE* bits = s.Lock();
+    ASSERT_NE(bits, nullptr);
+    for (LONG y = 0; y < 2; ++y)
+        for (LONG x = 0; x < 3; ++x) std::memcpy(bits + y * s.GetPitch() + x * bpp, pixel.data(), bpp);
+    bits[3 * bpp] = 0xAB;  // padding behind the first row stays as it is
+    s.Unlock();
+    EXPECT_EQ(GreyscaleSurface(&s), 1u);
+    bits = s.Lock();
+    for (LONG y = 0; y < 2; ++y)
+        for (LONG x = 0; x < 3; ++x)
+            EXPECT_EQ(std::vector<BYTE>(bits + y * s.GetPitch() + x * bpp, bits + y * s.GetPitch() + (x + 1) * bpp),
+                      grey)
+                << x << "," << y;
+    EXPECT_EQ(bits[3 * bpp], 0xAB);
+    s.Unlock();
+
+    // A display format the filter does not know leaves the surface alone.
+    GetDirectDrawManager()->SetPixelFormat(kPixelFormatDib);
+    std::memcpy(bits, pixel.data(), bpp);
+    GreyscaleSurface(&s);
+    EXPECT_EQ(std::vector<BYTE>(bits, bits + bpp), pixel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Greyscale, ::testing::Values(8888, 888, 565, 555));
 
 }  // namespace

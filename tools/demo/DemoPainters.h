@@ -271,8 +271,19 @@ inline void PaintLeaves(CCanvas* c, int fw, int fh, int frames, int variant)
         const float turn = std::cos(2 * kPi * k / frames);  // the leaf turning over
         const float rx = fw * 0.42f * std::max(0.18f, std::fabs(turn)), ry = fh * 0.36f;
         const SColor face = turn >= 0 ? base : Mix(base, Rgb(90, 40, 20), 0.35f);
-        if (variant == 1) c->Draw(Star(cx, cy, std::min(rx, ry) * 1.2f + 4, std::min(rx, ry) * 0.55f + 2, 5), face, 1, 0.001f);
-        else c->Draw(Ellipse(cx, cy, rx, ry), face, 1, 0.001f);
+        if (variant == 1) {
+            // A maple leaf: a five-pointed star squashed as it turns.
+            std::vector<SPoint> v;
+            const float outer = ry * 1.25f, inner = ry * 0.55f, squash = std::max(0.18f, std::fabs(turn));
+            for (int i = 0; i < 10; ++i) {
+                const float r = i % 2 ? inner : outer, a = -kPi / 2 + kPi * i / 5;
+                v.push_back({cx + r * std::cos(a) * squash, cy + r * std::sin(a)});
+            }
+            c->Draw(Polygon(v), face, 1, 0.001f);
+        }
+        else {
+            c->Draw(Ellipse(cx, cy, rx, ry), face, 1, 0.001f);
+        }
         c->Draw(Rect(cx - 0.8f, cy - ry, cx + 0.8f, cy + ry + 4), Mix(face, Rgb(80, 40, 10), 0.6f), 1, 0.001f);
     }
 }
