@@ -30,6 +30,9 @@ vkt_build() {
     if [ ! -f "$dir/CMakeCache.txt" ]; then
         cmake -S . -B "$dir" "$@" >/dev/null || { echo "configure of $dir failed" >&2; exit 1; }
     fi
-    cmake --build "$dir" -j "$(vkt_jobs)" 2>&1 | grep -vE '^\[ *[0-9]+%\]|^-- ' || true
-    [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "build of $dir failed" >&2; exit 1; }
+    local log="$dir/build.log" rc
+    cmake --build "$dir" -j "$(vkt_jobs)" > "$log" 2>&1
+    rc=$?
+    grep -vE '^\[ *[0-9]+%\]|^-- |^Consolidate|^gmake' "$log" || true
+    [ $rc -eq 0 ] || { echo "build of $dir failed (see $log)" >&2; exit 1; }
 }
