@@ -2,7 +2,7 @@
 # the project needs when they are missing.
 VKT_PACKAGES="build-essential cmake pkg-config python3 clang libclang-rt-14-dev \
 libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev \
-libfreetype-dev libfontconfig-dev fonts-ipafont-gothic"
+libfreetype-dev libfontconfig-dev fonts-ipafont-gothic libpixman-1-dev"
 
 vkt_install_packages() {
     local missing=() p

@@ -3,8 +3,6 @@
 #include "engine/BlitSurface.h"
 #include "engine/LogFile.h"
 
-#if defined(VKT_BLIT_FAMILY_CDIRECTDRAWSURFACE)
-
 using namespace blit;
 
 namespace {
@@ -79,5 +77,3 @@ DWORD CDIB::InnerAlphaBlt(LONG dx, LONG dy, LONG w, LONG h, CDIB& source, LONG s
               PlaneRows(source.m_alpha, c.outSrcX, c.outSrcY), c.outWidth, c.outHeight, -1);
     return 0;
 }
-
-#endif  // VKT_BLIT_FAMILY_CDIRECTDRAWSURFACE

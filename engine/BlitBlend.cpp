@@ -4,8 +4,6 @@
 
 #include "engine/BlitSurface.h"
 
-#if defined(VKT_BLIT_FAMILY_CDIRECTDRAWSURFACE)
-
 using namespace blit;
 
 namespace {
@@ -98,5 +96,3 @@ void CDIB::BlendByPlane(CDIB& first, CDIB& second, const BYTE* plane)
     PlaneBlendRect(Layout::kDib, VectorPath(), DibRows(*this, 0, 0), DibRows(first, 0, 0), DibRows(second, 0, 0),
                    Rows{const_cast<BYTE*>(plane), m_width}, w, h);
 }
-
-#endif  // VKT_BLIT_FAMILY_CDIRECTDRAWSURFACE

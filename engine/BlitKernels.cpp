@@ -210,8 +210,22 @@ void AlphaRow8888Vector(BYTE* d, const BYTE* s, const BYTE* a, LONG w, const Alp
             for (int k = 0; k < 4; ++k) Store(dp + 16 * k, Load(sp + 16 * k));
             continue;
         }
-        alignas(16) BYTE al[16];
-        _mm_store_si128(reinterpret_cast<__m128i*>(al), av);
+        // Each alpha over its pixel's four bytes, four pixels to a register.
+        const __m128i lo = _mm_unpacklo_epi8(av, av), hi = _mm_unpackhi_epi8(av, av);
+        const __m128i spread[4] = {_mm_unpacklo_epi16(lo, lo), _mm_unpackhi_epi16(lo, lo), _mm_unpacklo_epi16(hi, hi),
+                                   _mm_unpackhi_epi16(hi, hi)};
+        // Pairs whose two alphas are both 0 (or both 255), each over its group.
+        const __m128i zp = _mm_cmpeq_epi16(av, zero), fp = _mm_cmpeq_epi16(av, ones);
+        const bool fixes = _mm_movemask_epi8(_mm_or_si128(zp, fp)) != 0;
+        __m128i zg[4], fg[4];
+        if (fixes) {
+            const __m128i zl = _mm_unpacklo_epi16(zp, zp), zh = _mm_unpackhi_epi16(zp, zp);
+            const __m128i fl = _mm_unpacklo_epi16(fp, fp), fh = _mm_unpackhi_epi16(fp, fp);
+            zg[0] = _mm_unpacklo_epi32(zl, zl), zg[1] = _mm_unpackhi_epi32(zl, zl);
+            zg[2] = _mm_unpacklo_epi32(zh, zh), zg[3] = _mm_unpackhi_epi32(zh, zh);
+            fg[0] = _mm_unpacklo_epi32(fl, fl), fg[1] = _mm_unpackhi_epi32(fl, fl);
+            fg[2] = _mm_unpacklo_epi32(fh, fh), fg[3] = _mm_unpackhi_epi32(fh, fh);
+        }
         for (int k = 0; k < 4; ++k) {
             const int zk = (z >> (4 * k)) & 15, fk = (f >> (4 * k)) & 15;
             if (zk == 15) continue;
@@ -219,7 +233,10 @@ void AlphaRow8888Vector(BYTE* d, const BYTE* s, const BYTE* a, LONG w, const Alp
                 Store(dp + 16 * k, Load(sp + 16 * k));
                 continue;
             }
-            Store(dp + 16 * k, AlphaGroups(Load(dp + 16 * k), Load(sp + 16 * k), Spread4(Load4(al + 4 * k))));
+            const __m128i dv = Load(dp + 16 * k), sv = Load(sp + 16 * k);
+            __m128i m = Mix8<0>(dv, sv, spread[k]);
+            if (fixes) m = Select(zg[k], dv, Select(fg[k], sv, m));
+            Store(dp + 16 * k, m);
         }
     }
     for (; i + 4 <= w; i += 4) {

@@ -82,3 +82,6 @@ inline void Store32(BYTE* p, std::uint32_t v)
 inline unsigned Div255(unsigned t) { return (t + 1 + (t >> 8)) >> 8; }
 
 }  // namespace blit
+
+// State of the grey noise generator; 1 at program start, shared by all surfaces.
+extern DWORD NoiseSeed;

@@ -78,6 +78,43 @@ public:
     void BitBlt(LONG dx, LONG dy, LONG w, LONG h, CDIB& source, LONG sx, LONG sy, DWORD mode);
     void FillRect(LONG x, LONG y, LONG w, LONG h, BYTE b, BYTE g, BYTE r);
 
+
+    // ---- The blit family: 24-bit twins of the surface operations. ----
+    // 0 done; 1 the source is this image. The rectangle must be clipped.
+    DWORD InnerAlphaBlt(LONG dx, LONG dy, LONG w, LONG h, CDIB& source, LONG sx, LONG sy);
+    // Mixes first (read at the destination position) and second by level
+    // into this image; fills and returns out with the clipped rectangle.
+    RECT* BlendBlt(RECT* out, CDIB& first, LONG dx, LONG dy, LONG w, LONG h, CDIB& second, LONG sx, LONG sy,
+                   BYTE level);
+    // Mixes the two whole images pixel by pixel, weighted by the plane
+    // (rows of this image's width).
+    void BlendByPlane(CDIB& first, CDIB& second, const BYTE* plane);
+    // Lightening lines; a pixel whose alpha (own plane, or the mask) is 255
+    // is left alone. Always 0.
+    DWORD DrawLine(LONG x1, LONG y1, LONG x2, LONG y2, BYTE level);
+    DWORD DrawLineMasked(LONG x1, LONG y1, LONG x2, LONG y2, BYTE level, const CAlphaMap& mask);
+    void LightenPixel(LONG x, LONG y, BYTE level);
+    // 0 done; 1 no pixels (or, FadeRect, nothing left after clipping).
+    DWORD Fade(BYTE level, BYTE r, BYTE g, BYTE b);
+    DWORD FadeRect(LONG x, LONG y, LONG w, LONG h, BYTE level, BYTE r, BYTE g, BYTE b);
+    // 0 done; 1 no destination pixels; 2 no source pixels; 3 clipped away.
+    DWORD ScreenBlt(LONG dx, LONG dy, LONG w, LONG h, CDIB& source, LONG sx, LONG sy);
+    void NegaPosi();
+    // Colour-keyed copy that writes (r, g, b) where the source is magenta.
+    void ColorKeyReplaceBlt(LONG dx, LONG dy, LONG w, LONG h, CDIB& source, LONG sx, LONG sy, BYTE r, BYTE g,
+                            BYTE b);
+    // GDI stretching between the memory device contexts.
+    void StretchBlt(LONG dx, LONG dy, LONG dw, LONG dh, CDIB& source, LONG sx, LONG sy, LONG sw, LONG sh);
+    // 0 done; 3 clipped away; 1 no destination pixels; 2 no source pixels.
+    DWORD StretchAddBlt(LONG dx, LONG dy, LONG dw, LONG dh, CDIB& source);
+    // 0 done; 1 zoomed width 0 or no destination pixels; 2 zoomed height 0
+    // or no source pixels; 3 clipped away.
+    DWORD ZoomAlphaBlt(LONG x, LONG y, CDIB& source, LONG zoom);
+    // 0 done; 1 zoom below 4.0; 2 the turned image misses this image.
+    DWORD RotateBlt(LONG dx, LONG dy, CDIB& source, LONG sx, LONG sy, LONG w, LONG h, LONG angle, float zoom);
+    DWORD RotateBltMasked(LONG dx, LONG dy, CDIB& source, LONG sx, LONG sy, LONG w, LONG h, LONG angle, float zoom,
+                          const CAlphaMap& mask);
+    // ---- End of the blit family. ----
 protected:
     // The DIB section of width x (height + 2) rows, its context and row
     // table, without the alpha plane. Image bytes are zeroed.

@@ -1,5 +1,6 @@
 #include "engine/DirectDrawSurface.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/ArcFile.h"
@@ -251,6 +252,16 @@ void CDirectDrawSurface::Attach(IDirectDrawSurface* surface)
 
 void CDirectDrawSurface::AddDirtyRect(LONG left, LONG top, LONG right, LONG bottom)
 {
+    // The presenter copies what the rectangle covers, so it stays on the
+    // surface (one that has a size).
+    const LONG w = GetWidth(), h = GetHeight();
+    if (w > 0 && h > 0) {
+        left = std::clamp(left, 0, w);
+        right = std::clamp(right, 0, w);
+        top = std::clamp(top, 0, h);
+        bottom = std::clamp(bottom, 0, h);
+        if (left >= right || top >= bottom) return;
+    }
     if (!IsDirty()) {
         m_dirty = RECT{left, top, right, bottom};
         return;

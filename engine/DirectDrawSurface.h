@@ -103,6 +103,66 @@ public:
     // The DirectDraw manager keeps the surface it makes for the primary here.
     void SetDDSurface(IDirectDrawSurface* surface) { m_surface = surface; }
 
+
+    // ---- The blit family. ----
+    // Draws through the source's alpha; the rectangle must be clipped to
+    // both surfaces. 0 done; 4 the source is this surface.
+    DWORD InnerAlphaBlt(LONG dx, LONG dy, LONG w, LONG h, CDirectDrawSurface& source, LONG sx, LONG sy);
+    // Through the source's alpha times an opacity (0-255). 0 done; 4 the
+    // source is this surface; 1 nothing left after clipping.
+    DWORD BitBltAlpha(LONG dx, LONG dy, LONG w, LONG h, CDirectDrawSurface& source, LONG sx, LONG sy, LONG opacity);
+    // Mixes first (read at the destination position) and second by level
+    // into this surface; fills and returns out with the rectangle written.
+    RECT* BlendBlt(RECT* out, CDirectDrawSurface& first, LONG dx, LONG dy, LONG w, LONG h, CDirectDrawSurface& second,
+                   LONG sx, LONG sy, BYTE level);
+    // Mixes two whole surfaces weighted by a plane of the first one's size.
+    // 0 done; 1 a lock failed or the pixel format is unknown.
+    DWORD BlendByPlane(CDirectDrawSurface& first, CDirectDrawSurface& second, const BYTE* plane);
+
+    // Lightening lines. 0 done or outside; 1 lock failed.
+    DWORD DrawLine(LONG x1, LONG y1, LONG x2, LONG y2, BYTE level);
+    DWORD DrawLineMasked(LONG x1, LONG y1, LONG x2, LONG y2, BYTE level, const CAlphaMap& mask);
+    // Toward (r, g, b) by level. 0 done; 1 lock failed (FadeRect: or nothing left).
+    DWORD Fade(BYTE level, BYTE r, BYTE g, BYTE b);
+    DWORD FadeRect(LONG x, LONG y, LONG w, LONG h, BYTE level, BYTE r, BYTE g, BYTE b);
+    // "Screen" of a colour-keyed source. 0 done; 1 destination lock failed;
+    // 2 source lock failed; 3 nothing left after clipping.
+    DWORD ScreenBlt(LONG dx, LONG dy, LONG w, LONG h, CDirectDrawSurface& source, LONG sx, LONG sy);
+    void NegaPosi();
+    // Grey noise from NoiseSeed. 0 done; 1 lock failed.
+    DWORD Noise(LONG x, LONG y, LONG w, LONG h);
+    // Colour-keyed copy that writes (r, g, b) where the source is magenta.
+    // 0 done; 3 a side has no DirectDraw surface; 1 lock failed or nothing left.
+    DWORD ColorKeyReplaceBlt(LONG dx, LONG dy, LONG w, LONG h, CDirectDrawSurface& source, LONG sx, LONG sy, BYTE r,
+                             BYTE g, BYTE b);
+    // The plane as grey. 0 done; 1 lock failed or nothing left.
+    DWORD DrawAlphaMap(LONG dx, LONG dy, LONG w, LONG h, const CAlphaMap& plane, LONG sx, LONG sy);
+
+    // Through DirectDraw. 1 dw or dh not positive (or the source size);
+    // 2 clipped away; else the DirectDraw result.
+    DWORD StretchBlt(LONG dx, LONG dy, LONG dw, LONG dh, CDirectDrawSurface& source, LONG sx, LONG sy, LONG sw, LONG sh);
+    // The whole source stretched and added with saturation. 0 done; 3
+    // clipped away; 1 destination lock failed; 2 source lock failed.
+    DWORD StretchAddBlt(LONG dx, LONG dy, LONG dw, LONG dh, CDirectDrawSurface& source);
+    DWORD StretchAddBltMasked(LONG dx, LONG dy, LONG dw, LONG dh, CDirectDrawSurface& source, const CAlphaMap& mask);
+    // The whole source zoomed by zoom / 1024, filtered, through its alpha;
+    // the alpha is added to this surface's plane. 0 done; 1 width 0 or
+    // destination lock failed; 2 height 0 or source lock failed; 3 clipped away.
+    DWORD ZoomAlphaBlt(LONG x, LONG y, CDirectDrawSurface& source, LONG zoom);
+    // A source rectangle zoomed, through its alpha times an opacity (1-255).
+    DWORD ZoomAlphaBltOpacity(LONG dx, LONG dy, CDirectDrawSurface& source, LONG sx, LONG sy, LONG sw, LONG sh,
+                              LONG zoom, LONG opacity);
+    // Turned by angle (1024 to the turn) and zoomed (1024.0 = 1:1) about the
+    // rectangle's centre; the colour key is left out. 0 done; 1 zoom below
+    // 4.0; 2 the turned image misses the surface.
+    DWORD RotateBlt(LONG dx, LONG dy, CDirectDrawSurface& source, LONG sx, LONG sy, LONG w, LONG h, LONG angle,
+                    float zoom);
+    DWORD RotateBltMasked(LONG dx, LONG dy, CDirectDrawSurface& source, LONG sx, LONG sy, LONG w, LONG h, LONG angle,
+                          float zoom, const CAlphaMap& mask);
+    // Turned about a pivot (-1024: the centre) and mixed through the source's alpha.
+    DWORD RotateAlphaBlt(LONG dx, LONG dy, CDirectDrawSurface& source, LONG sx, LONG sy, LONG w, LONG h, LONG angle,
+                         float zoom, LONG pivotX, LONG pivotY);
+    // ---- End of the blit family. ----
 protected:
     // Lock and unlock once to learn the pixel address, then read the
     // description back without the two spare rows.

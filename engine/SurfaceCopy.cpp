@@ -1,7 +1,7 @@
 // The plain copy, the colour-keyed copy and the colour fill of surfaces and
-// their 24-bit twins. The alpha blit (mode 2) belongs to the alpha-blit
-// family: until it is built, mode 2 marks its rectangle and draws nothing.
+// their 24-bit twins. Mode 2 hands over to the alpha blit.
 #include <cstring>
+#include <functional>
 
 #include "engine/DirectDrawSurface.h"
 
@@ -20,18 +20,28 @@ inline bool IsKey(SurfacePixelFormat f, const BYTE* p)
     }
 }
 
+// Rows are walked so that a copy within one image never reads what it has
+// already written: bottom up when the destination lies lower, and a keyed
+// row right to left when it lies further right on the same row.
 void CopyRows(BYTE* dst, LONG dstPitch, const BYTE* src, LONG srcPitch, LONG w, LONG h, LONG bpp,
               SurfacePixelFormat keyFormat, bool keyed)
 {
-    for (LONG j = 0; j < h; ++j) {
+    const bool backward = std::greater<const BYTE*>{}(dst, src);
+    for (LONG n = 0; n < h; ++n) {
+        const LONG j = backward ? h - 1 - n : n;
         BYTE* d = dst + static_cast<std::ptrdiff_t>(j) * dstPitch;
         const BYTE* s = src + static_cast<std::ptrdiff_t>(j) * srcPitch;
         if (!keyed) {
             std::memmove(d, s, static_cast<std::size_t>(w) * bpp);
             continue;
         }
-        for (LONG i = 0; i < w; ++i, d += bpp, s += bpp)
-            if (!IsKey(keyFormat, s)) std::memcpy(d, s, static_cast<std::size_t>(bpp));
+        if (backward) {
+            for (LONG i = w - 1; i >= 0; --i)
+                if (!IsKey(keyFormat, s + i * bpp)) std::memmove(d + i * bpp, s + i * bpp, static_cast<std::size_t>(bpp));
+        } else {
+            for (LONG i = 0; i < w; ++i, d += bpp, s += bpp)
+                if (!IsKey(keyFormat, s)) std::memmove(d, s, static_cast<std::size_t>(bpp));
+        }
     }
 }
 
@@ -102,6 +112,7 @@ DWORD CDirectDrawSurface::BitBlt(LONG dx, LONG dy, LONG w, LONG h, CDirectDrawSu
     if (mode == 2) {
         Unlock();
         source.Unlock();
+        InnerAlphaBlt(c.outDstX, c.outDstY, c.outWidth, c.outHeight, source, c.outSrcX, c.outSrcY);
         return 0;
     }
     const LONG bpp = SurfaceBytesPerPixel(m_format);
@@ -147,7 +158,10 @@ void CDIB::BitBlt(LONG dx, LONG dy, LONG w, LONG h, CDIB& source, LONG sx, LONG 
     if (&source == this || !m_bits || !source.m_bits) return;
     BlitClipRecord c = MakeBlitClip(dx, dy, w, h, m_width, m_height, sx, sy, source.m_width, source.m_height);
     if (!ClipBlitRect(c)) return;
-    if (mode == 2) return;  // the alpha blit joins with the alpha-blit family
+    if (mode == 2) {
+        InnerAlphaBlt(c.outDstX, c.outDstY, c.outWidth, c.outHeight, source, c.outSrcX, c.outSrcY);
+        return;
+    }
     CopyRows(m_rows[c.outDstY] + static_cast<std::ptrdiff_t>(c.outDstX) * 3, m_pitch,
              source.m_rows[c.outSrcY] + static_cast<std::ptrdiff_t>(c.outSrcX) * 3, source.m_pitch, c.outWidth,
              c.outHeight, 3, kPixelFormatDib, mode != 0);

@@ -1,6 +1,7 @@
 #include "game/GameApp.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -9,14 +10,27 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "engine/DirectDrawSurface.h"
 #include "game/AnimePlayer.h"
 #include "game/DataLists.h"
 #include "game/ErrorLog.h"
+#include "game/GameScriptHost.h"
 #include "game/InitSetting.h"
+#include "game/KeyConfig.h"
+#include "game/ReadTextFlags.h"
+#include "game/ScriptParser.h"
 #include "game/TextTable.h"
 #include "game/Variables.h"
+#include "engine/DataKeys.h"
 #include "platform/charset.h"
+#include "platform/desktop.h"
+#include "platform/dialog.h"
+#include "platform/display.h"
 #include "platform/files.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
+#include "platform/time.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -74,27 +88,56 @@ bool IsPlainFileName(const char* name)
 CGameApp::CGameApp()
 {
     m_name = "CGameApp";
+    // The owned objects in the application's order. Still to join, where
+    // their subsystems are built: the glyph renderer and the panic screen
+    // after the start-up settings record; the message layout, the name
+    // table, the image-object operations and the system buttons after the
+    // variables; the message drawer, the yes/no dialog, the movie player and
+    // the five viewers after the read-text record; the second sound manager,
+    // the ten transitions, the timed wait, the weather and effect objects,
+    // the game screen and the screens after the animation player; the
+    // affection screen last.
     m_errorLog = new CErrorLog;
+    m_keyConfig = new CKeyConfig;
     m_initSetting = new CInitSetting;
+    m_scriptParser = new CScriptParser;
     m_variableTable = new CVariableTable;
+    m_scriptHost = new CGameScriptHost(this, &m_options);
+    m_readText = new CReadTextFlags(m_scriptHost);
     m_animePlayer = new CAnimePlayer;
     m_eventCgList = new CEventCgList;
     m_imageTable = new CImageTable;
     CreateMainArchives();
+    m_pageSurface = new CDirectDrawSurface;
+    m_previousSurface = new CDirectDrawSurface;
+    m_panicSurface = new CDirectDrawSurface;
+    // The flow chart and the outlined-text painter follow the animation list
+    // once they are built.
     m_animeList = new CAnimeList;
+    m_versionMajor = -1;
     g_gameApp = this;
 }
 
 CGameApp::~CGameApp()
 {
     if (g_gameApp == this) g_gameApp = nullptr;
+    // Shutdown gives the mutex back; a start-up that stopped before it still
+    // lets go of its handle.
+    if (m_instanceMutex) CloseHandle(m_instanceMutex);
     delete m_errorLog;
+    delete m_keyConfig;
     delete m_initSetting;
+    delete m_scriptParser;
     delete m_variableTable;
+    delete m_readText;
+    delete m_scriptHost;
     delete m_animePlayer;
     delete m_eventCgList;
     delete m_imageTable;
     DeleteArchives();
+    delete m_pageSurface;
+    delete m_previousSurface;
+    delete m_panicSurface;
     delete m_animeList;
 }
 
@@ -266,4 +309,344 @@ DWORD CGameApp::IsMpegMovieFormat() const
     if (!ReadMovieWord(word, sizeof word)) return 1;
     if (std::strcmp(word, "off") == 0) return 0;
     return std::strcmp(word, "mpg") == 0 ? 1 : 0;
+}
+
+// ---- start-up, main loop, shutdown ----
+
+namespace {
+
+constexpr WORD kIconId = 103;
+constexpr char kRegistryKey[] = "Software\\NORVA\\ZoraviMH1";
+constexpr char kMenuMutexName[] = "ZoraviMH1_menu";
+constexpr char kInstanceMutexName[] = "ZoraviMH_app";
+constexpr char kBoxCaption[] = "霧鏡Moonhollow";
+constexpr DWORD kPresenterPriority = 0xFFFFFFFE;
+
+// The value as text; a value of another type counts as missing.
+bool ReadTextValue(HKEY key, const char* name, char* out)
+{
+    std::memset(out, 0, MAX_PATH);
+    DWORD type = REG_NONE, size = MAX_PATH;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &size) != ERROR_SUCCESS) return false;
+    out[MAX_PATH - 1] = 0;
+    return type == REG_SZ;
+}
+
+bool ReadNumberValue(HKEY key, const char* name, DWORD* out)
+{
+    DWORD type = REG_NONE, size = sizeof *out;
+    if (RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(out), &size) != ERROR_SUCCESS) return false;
+    return type == REG_DWORD && size == sizeof *out;
+}
+
+// Whether the text ends in a "\" that is not the trail byte of a character.
+bool EndsInSeparator(const char* text)
+{
+    bool separator = false;
+    for (std::size_t i = 0; text[i]; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        separator = c == '\\';
+        if (platform::IsSjisLead(c) && text[i + 1]) ++i;
+    }
+    return separator;
+}
+
+}  // namespace
+
+int WinMain(HINSTANCE instance, HINSTANCE previous, const char* commandLine, int showCommand)
+{
+    CGameApp app;
+    if (app.CheckSingleInstance() && app.LoadInstallSettings(1)) {
+        const bool thisEdition = GetEdition() == 1;
+        AppInit(instance, previous, commandLine, showCommand, kIconId, thisEdition ? 3 : 1, thisEdition ? 4 : 2);
+        int width = 0, height = 0;
+        GetGameScreenSize(&width, &height);
+        app.CreateAndRun(width, height, CDirectDrawSurface::kSystemMemory, 0, 0, 1, 1360, 768);
+    }
+    return 0;
+}
+
+DWORD CGameApp::CheckSingleInstance()
+{
+    if (HANDLE menu = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kMenuMutexName)) {
+        CloseHandle(menu);
+        MessageBoxA(nullptr, "起動メニューが起動されています、起動メニューを終了して再度起動して下さい。", kBoxCaption,
+                    MB_ICONHAND);
+        return 0;
+    }
+    HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, FALSE, kInstanceMutexName);
+    HANDLE mine = nullptr;
+    bool running = other != nullptr;
+    if (!running) {
+        // The create is the real test: a copy started at the same moment
+        // may have made the mutex since the open looked.
+        SetLastError(ERROR_SUCCESS);
+        mine = CreateMutexA(nullptr, FALSE, kInstanceMutexName);
+        running = mine && GetLastError() == ERROR_ALREADY_EXISTS;
+    }
+    if (running) {
+        if (other) CloseHandle(other);
+        if (mine) CloseHandle(mine);
+        MessageBoxA(nullptr, "既にゲームが起動されています。", kBoxCaption, MB_ICONHAND);
+        return 0;
+    }
+    m_instanceMutex = mine;
+    return 1;
+}
+
+DWORD CGameApp::LoadInstallSettings(DWORD useRegistry)
+{
+    if (useRegistry != 1) return SetDefaultInstallSettings();
+
+    static const char* const kTextValues[] = {"INSTALL_PATH", "PICT_ARC", "SCRIPT_ARC", "SOUND_ARC",
+                                              "DATA_ARC",     "LIB_ARC",  "MEDIA_TYPE"};
+    constexpr std::size_t kTextCount = sizeof kTextValues / sizeof kTextValues[0];
+    char values[kTextCount][MAX_PATH];
+    DWORD installType = 0;
+    HKEY key = nullptr;
+    bool ok = RegOpenKeyExA(HKEY_CURRENT_USER, kRegistryKey, 0, KEY_READ, &key) == ERROR_SUCCESS;
+    for (std::size_t i = 0; ok && i < kTextCount; ++i) ok = ReadTextValue(key, kTextValues[i], values[i]);
+    ok = ok && ReadNumberValue(key, "INSTALL_TYPE", &installType);
+    if (key) RegCloseKey(key);
+
+    // Every path is install path + name, so the path must end in a
+    // separator and leave room behind it.
+    std::string install = ok ? values[0] : "";
+    if (ok && !install.empty() && !EndsInSeparator(install.c_str())) install += '\\';
+    ok = ok && install.size() < MAX_PATH;
+    if (!ok) {
+        MessageBoxA(nullptr, "『霧鏡Moonhollow』がインストールされていません。", kBoxCaption, MB_ICONHAND);
+        return 0;
+    }
+    SetInstallPath(install.c_str());
+    m_pictArc = values[1];
+    m_scriptArc = values[2];
+    m_soundArc = values[3];
+    m_dataArc = values[4];
+    m_libArc = values[5];
+    m_mediaType = values[6];
+    m_installType = installType;
+    return 1;
+}
+
+DWORD CGameApp::InitGame()
+{
+    std::srand(GetTickCount());
+    m_archiveMode = 1;
+    const HWND window = m_window.GetHandle();
+    char logPath[MAX_PATH];
+    MakeInstallFilePath("GameErrorLog.txt", sizeof logPath, logPath);
+    m_errorLog->Init(1, window, logPath);
+    for (long long& t : m_archiveTimes) t = 0;
+
+    OpenMainArchives();
+    if (!OpenSubArchives()) return 0;
+    if (const CArcFile* scripts = GetMainArchive(kDataScript)) {
+        m_readText->Build(*scripts);
+        m_readText->Load(*scripts, kReadTextFileName);
+    }
+
+    // Seam: the glyph renderer (CRenderText::Init on the window) joins here
+    // with the text subsystem.
+
+    LoadKeyTable();
+    LoadSystemButtonTable();
+
+    m_imageTable->Load("省略.csv");
+    m_eventCgList->LoadDefault();
+    m_animeList->LoadDefault();
+
+    SetQuitRequest(0);
+    m_draw.SetFrameRate(30);
+    if (HWND ime = ImmGetDefaultIMEWnd(window)) DestroyWindow(ime);
+    m_cursor = LoadCursorA(nullptr, IDC_ARROW);
+    SetCursor(m_cursor);
+
+    m_taskManager.PurgeKilled();
+    m_taskManager.Insert(&m_draw, kPresenterPriority);
+    m_draw.GetBackBuffer().FillRect(0, 0, m_screenWidth, m_screenHeight, 0, 0, 0);
+    m_pageSurface->Create(m_screenWidth, m_screenHeight, CDirectDrawSurface::kSystemMemory);
+    m_previousSurface->Create(m_screenWidth, m_screenHeight, CDirectDrawSurface::kSystemMemory);
+    return 1;
+}
+
+DWORD CGameApp::LoadKeyTable()
+{
+    static const char kName[] = "system2.lib";
+    char* bytes = nullptr;
+    DWORD size = 0;
+    if (!ReadWholeFile(kName, kDataLayout, &bytes, &size)) {
+        MessageBoxA(m_window.GetHandle(), "system2.lib がありません。", "ERROR", MB_OK);
+    } else {
+        if (HasExtension(kName, "lib")) Descramble(bytes, size, kLayoutTableKey);
+        m_keyConfig->Load(bytes, size);
+    }
+    FreeBuffer(&bytes);
+    return 1;
+}
+
+DWORD CGameApp::LoadSystemButtonTable()
+{
+    // Seam: the system buttons (CSystemButtonManager) read "system1W.lib"
+    // here, with the box "system1.lib がありません。" when it is missing, once
+    // they are built; until then the game runs without them.
+    return 1;
+}
+
+void CGameApp::LoadAppData()
+{
+    // The game screen's start-up load (CGameMain::LoadAppData), kept here
+    // until the game screen is built.
+    SetDefaultOptions(&m_options);
+    m_variableTable->Load("variable.csv");
+    ReadOptionFile("option.dat", m_variableTable, &m_options, m_cgSeen);
+    SetScreenMode(m_options.windowed == 1 ? 0 : 1, static_cast<DWORD>(m_options.wideFullScreen),
+                  static_cast<DWORD>(m_options.windowSizeMode), 1, 0);
+    // Seam: the volumes of every channel are applied here once sound exists.
+}
+
+void CGameApp::ReadVersion()
+{
+    // Without the file the version reads 0.0; the file layer has logged why.
+    m_versionMajor = 0;
+    m_versionMinor = 0;
+    char* bytes = nullptr;
+    DWORD size = 0;
+    if (ReadWholeFile("ver.txt", kDataScript, &bytes, &size) && size > 0) {
+        const unsigned b = static_cast<unsigned char>(bytes[0]);
+        m_versionMinor = static_cast<int>(b % 10);
+        m_versionMajor = static_cast<int>((b / 10) % 10);
+    }
+    FreeBuffer(&bytes);
+}
+
+DWORD CGameApp::Run()
+{
+    GetScreenSize(&m_screenWidth, &m_screenHeight);
+    if (!InitGame()) return 0;
+    if (m_draw.GetBackBuffer().GetPixelFormat() == kPixelFormatDib) {
+        MessageBoxA(nullptr, "DirectDrawに対応していません。", "ERROR", MB_OK);
+        ChangeDisplaySettingsA(nullptr, 0);
+        return 0;
+    }
+    LoadAppData();
+    ReadVersion();
+    // Seams: the title screen opens here at its logos (CTitle::Init (0)),
+    // then the panic screen is given the back buffer and its picture. Until
+    // they exist the loop presents the back buffer alone.
+
+    if (PumpMessage()) {
+        for (;;) {
+            m_taskManager.BeginFrame();
+            m_taskManager.Run(0);
+            m_taskManager.Run(1);
+            m_taskManager.EndFrame();
+            Sleep(1);
+            if (m_quitRequested == 1 && !IsYesNoBusy()) {
+                SetQuitRequest(0);
+                if (m_yesNoAnswer == 1) {
+                    m_yesNoAnswer = 0;
+                    break;
+                }
+            }
+            if (!PumpMessage()) break;
+        }
+    }
+
+    WriteOptionFile("option.dat", *m_variableTable, m_options, m_cgSeen);
+    // Seam: the game screen's replay mode goes back to 0 and its first three
+    // countdown pictures are released here once it is built.
+    Shutdown();
+    return 0;
+}
+
+DWORD CGameApp::AskYesNo(DWORD /*question*/)
+{
+    m_yesNoAnswer = 1;
+    return 1;
+}
+
+DWORD CGameApp::IsPanicActive() const
+{
+    // Seam: the panic screen's active flag; nothing activates it in this game.
+    return 0;
+}
+
+void CGameApp::SetQuitRequest(DWORD value)
+{
+    m_quitRequested = value;
+    if (value != 1) return;
+    if (IsPanicActive()) {
+        const int answer = MessageBoxA(m_window.GetHandle(),
+                                       "ファイル 無題 の内容は変更されています。\r\n変更を保存しますか?", "メモ帳",
+                                       MB_YESNOCANCEL | MB_ICONEXCLAMATION);
+        if (answer == IDNO) m_yesNoAnswer = 1;
+        return;
+    }
+    const DWORD replay = GetReplayMode();
+    if (!AskYesNo(replay == 2 || replay == 4 ? 1 : 0)) m_quitRequested = 0;
+}
+
+DWORD CGameApp::RequestQuit()
+{
+    if (IsYesNoLinked()) return 0;
+    // Seam: a linked game screen stops its skip and auto modes here.
+    SetQuitRequest(1);
+    return 1;
+}
+
+void CGameApp::ReturnToWindow(DWORD sizeMode)
+{
+    m_bilinear = 1;
+    const bool changed = sizeMode != m_sizeMode;
+    m_sizeMode = sizeMode;
+    if (m_draw.IsFullScreen() || changed) m_draw.SetDisplayMode(0);
+}
+
+HRESULT CGameApp::SetScreenMode(DWORD fullScreen, DWORD wide, DWORD sizeMode, DWORD bilinear, DWORD force)
+{
+    m_bilinear = bilinear;
+    bool changed = false;
+    if (sizeMode != m_sizeMode || force == 1) {
+        m_sizeMode = sizeMode;
+        changed = true;
+    }
+    if (fullScreen == 0) return m_draw.IsFullScreen() || changed ? m_draw.SetDisplayMode(0) : 0;
+
+    m_sizeMode = 0;
+    if (wide == 1) {
+        if (m_draw.SetDisplayModeCentred(1) == 0) return 0;
+        m_draw.SetCentredGeometry((1280 - m_width) / 2, (768 - m_height) / 2, m_width, m_height, 1280, 768);
+        if (m_draw.SetDisplayModeCentred(1) == 0) return 0;
+        m_draw.SetCentredGeometry((1360 - m_width) / 2, (768 - m_height) / 2, m_width, m_height, 1360, 768);
+    }
+    return m_draw.SetDisplayMode(1);
+}
+
+void CGameApp::ToggleScreenMode()
+{
+    SetScreenMode(m_draw.IsFullScreen() ? 0 : 1, 0, static_cast<DWORD>(m_options.windowSizeMode), 1, 0);
+}
+
+void CGameApp::ReleaseGameScreen()
+{
+    // Seam: the game screen's release and finish (CGameMain::ReleaseAndFinish).
+    // Of what it frees and writes, only the read-text record exists yet.
+    m_readText->Save(kReadTextFileName);
+}
+
+DWORD CGameApp::Shutdown()
+{
+    ReturnToWindow(static_cast<DWORD>(m_options.windowSizeMode));
+    if (m_instanceMutex) {
+        ReleaseMutex(m_instanceMutex);
+        CloseHandle(m_instanceMutex);
+        m_instanceMutex = nullptr;
+    }
+    m_pageSurface->Release();
+    m_previousSurface->Release();
+    ReleaseGameScreen();
+    m_window.Destroy();
+    PostQuitMessage(0);
+    return 1;
 }

@@ -197,7 +197,9 @@ private:
     void ReleaseGameScreen();
     void MinimiseWindow();
     void HandleCommand(WPARAM id);
-    void SetWindowSizeMode(DWORD sizeMode);
+    // Bilinear on and the size mode taken; the presenter goes back to the
+    // window when it is in full screen or the size mode changed.
+    void ReturnToWindow(DWORD sizeMode);
 
     // Seams of the parts that later subsystems build: the yes/no dialog
     // (CYesNoManager), the game screen (CGameMain) and the system buttons.
@@ -208,6 +210,7 @@ private:
     DWORD IsYesNoBusy() const { return 0; }
     DWORD AskYesNo(DWORD question);
     DWORD IsGameScreenLinked() const { return 0; }
+    DWORD GetReplayMode() const { return 0; }
     DWORD AreShortcutsOff() const { return 0; }
     LONG SystemButtonUnderMouse() const { return -1; }
 

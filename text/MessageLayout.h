@@ -24,6 +24,9 @@ public:
     static constexpr int kMaxGlyphSize = 1024;
 
     CMessageLayout();
+    ~CMessageLayout();
+    CMessageLayout(const CMessageLayout&) = delete;
+    CMessageLayout& operator=(const CMessageLayout&) = delete;
 
     // ---- settings ----
     void SetColor(BYTE red, BYTE green, BYTE blue);
@@ -107,6 +110,9 @@ public:
     // (x, y) with its fade alpha, and moves the fading steps on. 1.
     DWORD DrawFade(CMessageBuffer* buffer, CDirectDrawSurface* target, int x, int y, CDirectDrawSurface* layer,
                    int alpha);
+    // The copy alpha of a glyph at fade step `step` in a window drawn at
+    // `alpha`: ((step x alpha) / 255) x 255 / 10, steps above 10 as 10.
+    static int GetFadeAlpha(int step, int alpha);
     DWORD SetGlyphStep(CMessageBuffer* buffer, int i, int step);
     // 1 when this completed the page, 0 when it was complete already.
     DWORD ShowAll(CMessageBuffer* buffer);

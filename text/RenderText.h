@@ -87,7 +87,7 @@ private:
 
     const Glyph* FindGlyph(DWORD style, int format, const char* character, int length);
     void RasteriseGlyph(DWORD style, int format, const char* character, int length, Glyph* out);
-    void ClearCanvas(int width, int height);
+    void ClearCanvas(int rows);
     bool Ink(int x, int y) const;
     void DrawGlyph(CDirectDrawSurface* surface, const Glyph& glyph, DWORD style, int format, int x, int y);
     void FreeBuffers();
@@ -108,8 +108,7 @@ private:
     HBITMAP m_mask = nullptr;
     BYTE* m_maskBits = nullptr;
     HDC m_maskDC = nullptr;
-    int m_canvasUsedWidth = 0;  // the canvas may hold ink up to here
-    int m_canvasUsedHeight = 0;
+    int m_canvasUsedRows = 0;  // rows of the canvas that may hold ink
 
     HGDIOBJ m_font = nullptr;
     HGDIOBJ m_replacedFont = nullptr;

@@ -209,6 +209,18 @@ void WriteShot(const std::string& name)
     s.writer(path);
 }
 
+// How long after the press a scripted click or key is released.
+constexpr DWORD kReleaseDelay = 50;
+
+// Puts an event into the rest of the script, in time order.
+void ScheduleRelease(const Event& e)
+{
+    State& s = S();
+    auto it = std::upper_bound(s.script.begin() + static_cast<std::ptrdiff_t>(s.next), s.script.end(), e,
+                               [](const Event& a, const Event& b) { return a.time < b.time; });
+    s.script.insert(it, e);
+}
+
 void Fire(const Event& e)
 {
     HWND w = MainWindow();
@@ -219,10 +231,16 @@ void Fire(const Event& e)
     if (!w) return;
     POINT p = GameToClient(e.a, e.b);
     switch (e.kind) {
-    case Ev::Click:
+    case Ev::Click: {
+        // The release follows a little later, as a hand's would: a press and
+        // release queued together would be taken as one frame's input.
         InputMouseButton(w, e.right ? 1 : 0, true, p.x, p.y);
-        InputMouseButton(w, e.right ? 1 : 0, false, p.x, p.y);
+        Event up = e;
+        up.kind = e.right ? Ev::RUp : Ev::Up;
+        up.time = timeGetTime() + kReleaseDelay;
+        ScheduleRelease(up);
         break;
+    }
     case Ev::Move:
         InputMouseMove(w, p.x, p.y);
         break;
@@ -238,10 +256,14 @@ void Fire(const Event& e)
     case Ev::RUp:
         InputMouseButton(w, 1, false, p.x, p.y);
         break;
-    case Ev::Key:
+    case Ev::Key: {
         InputKey(w, e.a, true, false);
-        InputKey(w, e.a, false, false);
+        Event up = e;
+        up.kind = Ev::KeyUp;
+        up.time = timeGetTime() + kReleaseDelay;
+        ScheduleRelease(up);
         break;
+    }
     case Ev::KeyDown:
         InputKey(w, e.a, true, false);
         break;

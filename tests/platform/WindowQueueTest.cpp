@@ -233,9 +233,10 @@ TEST(HeadlessScript, EventsFireAtTheirTimesInGamePixels)
             Sleep(1);
         }
     }
+    // A click or key is released 50 ms after its press.
     const std::vector<std::pair<DWORD, UINT>> want = {
-        {50, WM_KEYDOWN},      {50, WM_KEYUP},   {100, WM_MOUSEMOVE},    {100, WM_RBUTTONDOWN},
-        {100, WM_RBUTTONUP},   {200, 0x001C},    {300, WM_MOUSEWHEEL}};
+        {50, WM_KEYDOWN},    {100, WM_MOUSEMOVE}, {100, WM_RBUTTONDOWN}, {100, WM_KEYUP},
+        {150, WM_RBUTTONUP}, {200, 0x001C},       {300, WM_MOUSEWHEEL}};
     EXPECT_EQ(got, want);
 }
 
