@@ -82,10 +82,11 @@ inline int RemoveOne(const char* path, const struct stat*, int, struct FTW*) { r
 
 inline void RemoveTree(const std::string& path) { nftw(path.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); }
 
-// The shared installation's folder; "" with *error when it could not be built.
-inline std::string SharedInstallation(std::string* error)
+// A demo installation kept in base/install, built again when the demo
+// sources or this program change; a file lock keeps side-by-side test
+// processes from building it twice. "" with *error when it could not be built.
+inline std::string InstallationIn(const std::string& base, std::string* error)
 {
-    const std::string base = std::string(VKT_BINARY_DIR) + "/demo-lint";
     if (!demo::MakeFolders(base, error)) return {};
     const int lock = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (lock < 0 || flock(lock, LOCK_EX) != 0) {
@@ -105,6 +106,12 @@ inline std::string SharedInstallation(std::string* error)
     flock(lock, LOCK_UN);
     close(lock);
     return ok ? folder : std::string();
+}
+
+// The lint's shared installation.
+inline std::string SharedInstallation(std::string* error)
+{
+    return InstallationIn(std::string(VKT_BINARY_DIR) + "/demo-lint", error);
 }
 
 // A CP932 text of the game as UTF-8, for messages.

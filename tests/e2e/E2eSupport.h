@@ -37,26 +37,7 @@ inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s
 // could not be built.
 inline std::string DemoInstallation(std::string* error)
 {
-    const std::string base = std::string(VKT_BINARY_DIR) + "/demo-e2e";
-    if (!demo::MakeFolders(base, error)) return {};
-    const int lock = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0) {
-        *error = "cannot lock " + base + ".lock";
-        if (lock >= 0) close(lock);
-        return {};
-    }
-    const std::string folder = base + "/install", stamp = base + "/stamp";
-    const std::string want = demo_test::Fingerprint();
-    bool ok = true;
-    if (demo_test::ReadFileOrEmpty(stamp) != want) {
-        demo_test::RemoveTree(folder);
-        std::remove(stamp.c_str());
-        ok = demo::BuildInstallation(demo_test::SourceFolder(), folder, error) &&
-             demo::WriteHostFile(stamp, want.data(), want.size(), error);
-    }
-    flock(lock, LOCK_UN);
-    close(lock);
-    return ok ? folder : std::string();
+    return demo_test::InstallationIn(std::string(VKT_BINARY_DIR) + "/demo-e2e", error);
 }
 
 struct SRun {
