@@ -44,7 +44,8 @@ BYTE* Scratch(int slot, std::size_t bytes);
 void AlphaRect(Layout l, bool vector, Rows d, Rows s, Rows a, LONG w, LONG h, int opacity);
 
 // Level blend: out = mix of the first image A and the second B by level.
-// surface: the surface formulas (level 1-254 on surfaces), else the DIB twin.
+// Surfaces pass levels 1-254 (they handle 0 and 255 themselves); Dib takes
+// every level by its own rules.
 void BlendRect(Layout l, bool vector, Rows out, Rows a, Rows b, LONG w, LONG h, int level);
 
 // Blend by a plane of one weight per pixel: out = mix of A and B.
@@ -77,9 +78,6 @@ inline void Store32(BYTE* p, std::uint32_t v)
     p[2] = static_cast<BYTE>(v >> 16);
     p[3] = static_cast<BYTE>(v >> 24);
 }
-
-// floor(t / 255) for t from 0 to 65534, without dividing.
-inline unsigned Div255(unsigned t) { return (t + 1 + (t >> 8)) >> 8; }
 
 }  // namespace blit
 

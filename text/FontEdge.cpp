@@ -28,6 +28,22 @@ inline void PutWord(BYTE* p, unsigned w)
     p[1] = static_cast<BYTE>(w >> 8);
 }
 
+// n pixels of one colour from p on, in a row of the format.
+inline void FillRow(BYTE* p, int n, const BYTE* pixel, int bpp)
+{
+    switch (bpp) {
+    case 4:
+        for (int i = 0; i < n; ++i) std::memcpy(p + 4 * i, pixel, 4);
+        break;
+    case 3:
+        for (int i = 0; i < n; ++i) std::memcpy(p + 3 * i, pixel, 3);
+        break;
+    default:
+        for (int i = 0; i < n; ++i) std::memcpy(p + 2 * i, pixel, 2);
+        break;
+    }
+}
+
 inline unsigned Mix(unsigned k, unsigned old, unsigned text) { return std::min(255u, ((255 - k) * old + k * text) / 255); }
 
 }  // namespace
@@ -220,14 +236,13 @@ void CFontEdge::PaintEdge(CDirectDrawSurface* surface, const Maps& maps, int for
     const long long x1 = std::min<long long>(static_cast<long long>(x) + side, width);
     const long long y1 = std::min<long long>(static_cast<long long>(y) + side, height);
     for (long long Y = y0; Y < y1; ++Y) {
+        FillRow(bits + Y * pitch + x0 * bpp, static_cast<int>(x1 - x0), pixel, bpp);
         const long long row = Y - y;
+        if (row >= k) continue;  // the edge mask is 0 outside its square
         BYTE* a = plane.GetRow(static_cast<LONG>(Y));
-        for (long long X = x0; X < x1; ++X) {
-            const long long col = X - x;
-            std::memcpy(bits + Y * pitch + X * bpp, pixel, static_cast<std::size_t>(bpp));
-            const unsigned e = row < k && col < k ? maps.edge[static_cast<std::size_t>(row * k + col)] : 0;
-            a[X] = static_cast<BYTE>(std::min(255u, a[X] + e));
-        }
+        const BYTE* e = &maps.edge[static_cast<std::size_t>(row * k)];
+        for (long long X = x0, end = std::min<long long>(x1, static_cast<long long>(x) + k); X < end; ++X)
+            a[X] = static_cast<BYTE>(std::min(255u, static_cast<unsigned>(a[X]) + e[X - x]));
     }
     surface->Unlock();
 }
@@ -240,6 +255,10 @@ void CFontEdge::PaintText(CDirectDrawSurface* surface, const Maps& maps, int for
     const int bpp = SurfaceBytesPerPixel(format);
     const unsigned tr = m_text[0], tg = m_text[1], tb = m_text[2];
     const unsigned fr = tr * 31 / 255, fb = tb * 31 / 255, fg = tg * (format == kPixelFormat565 ? 63 : 31) / 255;
+    // Where the text covers fully the blend gives the text colour itself.
+    BYTE solid[4] = {static_cast<BYTE>(tb), static_cast<BYTE>(tg), static_cast<BYTE>(tr), 0};
+    if (format == kPixelFormat565) PutWord(solid, fr << 11 | fg << 5 | fb);
+    if (format == kPixelFormat555) PutWord(solid, fr << 10 | fg << 5 | fb);
     const long long x0 = std::max<long long>(x, 0), y0 = std::max<long long>(y, 0);
     const long long x1 = std::min<long long>(static_cast<long long>(x) + s, width);
     const long long y1 = std::min<long long>(static_cast<long long>(y) + s, height);
@@ -249,7 +268,9 @@ void CFontEdge::PaintText(CDirectDrawSurface* surface, const Maps& maps, int for
             const unsigned k = kr[X - x];
             if (!k) continue;  // nothing changes where the text does not cover
             BYTE* p = bits + Y * pitch + X * bpp;
-            if (format == kPixelFormat565) {
+            if (k == 255) {
+                FillRow(p, 1, solid, bpp);
+            } else if (format == kPixelFormat565) {
                 const unsigned w = Word(p);
                 PutWord(p, Mix(k, w >> 11 & 31, fr) << 11 | Mix(k, w >> 5 & 63, fg) << 5 | Mix(k, w & 31, fb));
             } else if (format == kPixelFormat555) {

@@ -50,6 +50,16 @@ inline void Blend(unsigned c, BYTE* alpha, unsigned d[3], const unsigned t[3])
     *alpha = static_cast<BYTE>(a);
 }
 
+inline void PutSolid(BYTE* p, const BYTE* pixel, int bpp)
+{
+    if (bpp == 4)
+        std::memcpy(p, pixel, 4);
+    else if (bpp == 3)
+        std::memcpy(p, pixel, 3);
+    else
+        std::memcpy(p, pixel, 2);
+}
+
 inline unsigned Word(const BYTE* p) { return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8; }
 
 inline void PutWord(BYTE* p, unsigned w)
@@ -433,13 +443,13 @@ void CRenderText::DrawGlyph(CDirectDrawSurface* surface, const Glyph& glyph, DWO
         BYTE* a = plane.GetRow(static_cast<LONG>(Y)) + X;
         switch (style) {
         case kStylePlain:
-            std::memcpy(p, solid, static_cast<std::size_t>(bpp));
+            PutSolid(p, solid, bpp);
             *a = 255;
             break;
         case kStyleSmooth: {
             // Full coverage, or an empty pixel, takes the text colour as it is.
             if (c.coverage == 255 || *a == 0) {
-                std::memcpy(p, solid, static_cast<std::size_t>(bpp));
+                PutSolid(p, solid, bpp);
                 *a = c.coverage;
                 break;
             }

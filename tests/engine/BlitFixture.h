@@ -39,7 +39,7 @@ enum Kind { k8Bit, kDib, k16Bit };
 // (B, G, R and, in 8888, X) is `byte`; the 16-bit layouts take the fields.
 struct Px {
     int byte;
-    int r, g, b;
+    int r = 0, g = 0, b = 0;
 };
 
 class BlitFixture : public ::testing::TestWithParam<Path> {

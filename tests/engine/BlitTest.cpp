@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "engine/BlitKernels.h"
@@ -221,7 +222,9 @@ TEST_P(Blits, BlendBltLevels)
     // Two pixels of 888 are less than one group: all plain.
     FillAll(*out, 0);
     out->BlendBlt(&r, *a, 0, 0, 2, 1, *b, 0, 0, 128);
-    if (F() == 888) EXPECT_EQ(Chan(*out, 1, 0), Want({128}));
+    if (F() == 888) {
+        EXPECT_EQ(Chan(*out, 1, 0), Want({128}));
+    }
 
     // The first image may be the destination: the second mixed in place.
     FillAll(*out, RawOf({100, 10, 20, 10}));
@@ -305,10 +308,16 @@ TEST_P(Blits, LineLevelsAndMasks)
     s->DrawLine(1, 0, 1, 0, 255);
     s->DrawLine(2, 0, 2, 0, 8);
     EXPECT_EQ(Chan(*s, 0, 0), Want(K() == k16Bit ? Px{0, 30, G(62, 30), 30} : Px{100}));
-    if (K() != k16Bit) EXPECT_EQ(Chan(*s, 1, 0), Want({255}));
+    if (K() != k16Bit) {
+        EXPECT_EQ(Chan(*s, 1, 0), Want({255}));
+    }
     // 565 adds the grey (1, 2, 1) and saturates; 555 moves each field by 8 / 256 toward 31.
-    if (F() == 565) EXPECT_EQ(Chan(*s, 2, 0), (Channels{31, 63, 31}));
-    if (F() == 555) EXPECT_EQ(Chan(*s, 2, 0), (Channels{30, 30, 30}));
+    if (F() == 565) {
+        EXPECT_EQ(Chan(*s, 2, 0), (Channels{31, 63, 31}));
+    }
+    if (F() == 555) {
+        EXPECT_EQ(Chan(*s, 2, 0), (Channels{30, 30, 30}));
+    }
 
     // A surface skips pixels of alpha 1-255; the DIB twin only those of 255.
     auto m = Make(3, 1);
@@ -493,6 +502,55 @@ TEST_P(Blits, ZoomAlphaBltOpacity)
     EXPECT_EQ(dst->ZoomAlphaBltOpacity(0, 0, *src, 0, 0, 4, 2, 100, 255), 1u);
     EXPECT_EQ(dst->ZoomAlphaBltOpacity(0, 0, *src, 9, 0, 4, 2, 1024, 255), 1u);
     EXPECT_EQ(dst->ZoomAlphaBltOpacity(0, 0, *src, 3, 1, 400, 400, 8192, 128), 0u);
+    // A small rectangle far right, whose scaled position runs past the
+    // source's last column: the samples stop at that column.
+    auto wide = Make(100, 2);
+    FillAlpha(*wide, 255);
+    auto big = Make(8, 4);
+    EXPECT_EQ(big->ZoomAlphaBltOpacity(0, 0, *wide, 97, 0, 3, 2, 1536, 255), 0u);
+}
+
+// The vector path of the zoom weighs each source row once for all the
+// destination rows that read it; it must give the plain path's bytes.
+TEST_P(Blits, ZoomPathsAgree)
+{
+    if (!Vector()) GTEST_SKIP() << "compares both paths itself";
+    std::mt19937 rng(42);
+    auto src = Make(37, 23);
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            SetRaw(*src, x, y, static_cast<std::uint32_t>(rng()) & (F() == 555 ? 0x7FFFu : 0xFFFFFFFFu));
+            const unsigned r = rng() % 4;
+            SetAlpha(*src, x, y, static_cast<BYTE>(r == 0 ? 0 : r == 1 ? 255 : rng()));
+        }
+    struct Case {
+        LONG x, y, zoom, opacity;
+    } cases[] = {{0, 0, 1024, -1}, {-3, 2, 1229, -1}, {5, -4, 700, -1}, {1, 1, 2048, -1},
+                 {-20, -9, 3000, -1}, {2, 3, 1229, 200}, {-1, 0, 1800, 77}};
+    for (const Case& c : cases) {
+        std::vector<std::uint32_t> px[2];
+        std::vector<BYTE> alpha[2];
+        for (int path = 0; path < 2; ++path) {
+            platform::SetMmxOverride(path);
+            MMXEnabled = static_cast<DWORD>(path);
+            auto dst = Make(41, 29);
+            std::mt19937 fill(7);
+            for (int y = 0; y < 29; ++y)
+                for (int x = 0; x < 41; ++x) {
+                    SetRaw(*dst, x, y, static_cast<std::uint32_t>(fill()) & (F() == 555 ? 0x7FFFu : 0xFFFFFFFFu));
+                    SetAlpha(*dst, x, y, static_cast<BYTE>(fill()));
+                }
+            if (c.opacity < 0) dst->ZoomAlphaBlt(c.x, c.y, *src, c.zoom);
+            else dst->ZoomAlphaBltOpacity(c.x, c.y, *src, 2, 1, 30, 20, c.zoom, c.opacity);
+            for (int y = 0; y < 29; ++y)
+                for (int x = 0; x < 41; ++x) {
+                    px[path].push_back(Raw(*dst, x, y));
+                    alpha[path].push_back(dst->GetAlphaMap().GetRow(y)[x]);
+                }
+        }
+        EXPECT_EQ(px[0], px[1]) << "zoom " << c.zoom << " opacity " << c.opacity;
+        EXPECT_EQ(alpha[0], alpha[1]) << "zoom " << c.zoom << " opacity " << c.opacity;
+    }
 }
 
 TEST_P(Blits, StretchAdd)
