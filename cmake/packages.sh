@@ -1,4 +1,4 @@
-# Sourced by ./run, ./test, ./bench and ./fuzz: installs the Debian packages
+# Sourced by ./run, ./test, bench/run and fuzz/run: installs the Debian packages
 # the project needs when they are missing.
 VKT_PACKAGES="build-essential cmake pkg-config python3 clang libclang-rt-14-dev \
 libsdl2-dev libpng-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev \
