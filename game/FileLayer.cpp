@@ -227,27 +227,36 @@ DWORD CGameApp::LoadSurfaceImage(const char* name, CDirectDrawSurface* surface, 
     // A surface that holds an image (a DirectDraw surface, or in GDI mode its
     // DIB) is emptied first, or the loader would refuse.
     if (surface->GetDDSurface() || surface->IsCreated()) surface->Release();
+    char path[MAX_PATH];
+    CArcFile* from = nullptr;
+    const char* source = ImageSource(name, archive, true, path, &from);
+    if (!source) return 0;
+    surface->LoadFile(source, from);
+    return 1;
+}
+
+const char* CGameApp::ImageSource(const char* name, CArcFile* archive, bool reportFolder, char (&path)[MAX_PATH],
+                                  CArcFile** from)
+{
+    *from = nullptr;
     if (IsArchiveMode()) {
-        CArcFile* from = archive ? archive : FindImageArchive(name);
+        *from = archive ? archive : FindImageArchive(name);
         // A name that no archive holds may only name a loose file beside the
         // program, never a path elsewhere.
-        if (!from && !IsPlainFileName(name)) {
+        if (!*from && !IsPlainFileName(name)) {
             Report(kNotInArchive, name);
-            return 0;
+            return nullptr;
         }
-        surface->LoadFile(name, from);
-        return 1;
+        return name;
     }
     char folder[MAX_PATH];
-    char path[MAX_PATH];
     GetDataFolder(folder, sizeof folder);
     if (!FindFileInFolder(name, folder, path, sizeof path)) {
-        Report(kSearchFolder, folder);
+        if (reportFolder) Report(kSearchFolder, folder);
         Report(kNotInFolder, name);
-        return 0;
+        return nullptr;
     }
-    surface->LoadFile(path, nullptr);
-    return 1;
+    return path;
 }
 
 DWORD CGameApp::LoadEditionSurfaceImage(const char* name, CDirectDrawSurface* surface, CArcFile* archive)
@@ -261,23 +270,11 @@ DWORD CGameApp::LoadAlphaMapImage(const char* name, CAlphaMap* plane, CArcFile* 
 {
     if (!name || !plane) return 0;
     if (plane->GetPlane()) plane->Free();
-    if (IsArchiveMode()) {
-        CArcFile* from = archive ? archive : FindImageArchive(name);
-        if (!from && !IsPlainFileName(name)) {
-            Report(kNotInArchive, name);
-            return 0;
-        }
-        plane->LoadImageFile(name, from);
-        return 1;
-    }
-    char folder[MAX_PATH];
     char path[MAX_PATH];
-    GetDataFolder(folder, sizeof folder);
-    if (!FindFileInFolder(name, folder, path, sizeof path)) {
-        Report(kNotInFolder, name);
-        return 0;
-    }
-    plane->LoadImageFile(path, nullptr);
+    CArcFile* from = nullptr;
+    const char* source = ImageSource(name, archive, false, path, &from);
+    if (!source) return 0;
+    plane->LoadImageFile(source, from);
     return 1;
 }
 
@@ -285,23 +282,10 @@ DWORD CGameApp::LoadDibImage(const char* name, CDIB* dib, CArcFile* archive)
 {
     if (!name || !dib) return 0;
     dib->Free();
-    if (IsArchiveMode()) {
-        CArcFile* from = archive ? archive : FindImageArchive(name);
-        if (!from && !IsPlainFileName(name)) {
-            Report(kNotInArchive, name);
-            return 0;
-        }
-        dib->Read(name, from);
-        return 1;
-    }
-    char folder[MAX_PATH];
     char path[MAX_PATH];
-    GetDataFolder(folder, sizeof folder);
-    if (!FindFileInFolder(name, folder, path, sizeof path)) {
-        Report(kSearchFolder, folder);
-        Report(kNotInFolder, name);
-        return 0;
-    }
-    dib->Read(path, nullptr);
+    CArcFile* from = nullptr;
+    const char* source = ImageSource(name, archive, true, path, &from);
+    if (!source) return 0;
+    dib->Read(source, from);
     return 1;
 }

@@ -166,6 +166,12 @@ public:
     DWORD LoadEditionSurfaceImage(const char* name, CDirectDrawSurface* surface, CArcFile* archive);
     DWORD LoadAlphaMapImage(const char* name, CAlphaMap* plane, CArcFile* archive);
     DWORD LoadDibImage(const char* name, CDIB* dib, CArcFile* archive);
+    // Where the image loaders read a name from: in archive mode the name
+    // itself, in the given archive or the first image archive that holds it
+    // (*from null: a loose plain name); in folder mode the path found in the
+    // data folder, written to path. Null, reported, when refused or not found.
+    const char* ImageSource(const char* name, CArcFile* archive, bool reportFolder, char (&path)[MAX_PATH],
+                            CArcFile** from);
 
     // ---- paths, folders, dates, switches ----
     DWORD GetDataFolder(char* out, DWORD size) const;
