@@ -15,9 +15,11 @@ void ClearRecord(CAnimeState* record)
     record->loopCount = loops;
 }
 
-// The "screen" blend of a frame belongs to the blend family of the surface
-// class; until that is built such frames draw nothing.
-DWORD ScreenBlendFrame(CDirectDrawSurface*, int, int, CDirectDrawSurface*, const SAnimeFrame&) { return 0; }
+// A frame drawn with the "screen" blend.
+DWORD ScreenBlendFrame(CDirectDrawSurface* target, int x, int y, CDirectDrawSurface* sheet, const SAnimeFrame& frame)
+{
+    return target->ScreenBlt(x, y, frame.width, frame.height, *sheet, frame.x, frame.y);
+}
 
 }  // namespace
 

@@ -200,6 +200,35 @@ TEST(AnimeFrames, RecordsAndFiles)
     EXPECT_EQ(s.loopCount, 3) << "the loop count carries over";
 }
 
+// The blend byte picks the screen blend (1) or the per-pixel alpha blit.
+TEST(AnimeFrames, DrawUsesTheFilesBlend)
+{
+    for (BYTE blend : {0, 1}) {
+        CDirectDrawSurface target, sheet;
+        ASSERT_EQ(target.Create(8, 8, 2048), 0u);
+        ASSERT_EQ(sheet.Create(8, 8, 2048), 0u);
+        target.FillRect(0, 0, 8, 8, 100, 100, 100);
+        sheet.FillRect(0, 0, 8, 8, 100, 100, 100);  // its alpha plane stays 0
+        std::string file = AnimeFile(1, 0);
+        reinterpret_cast<CAnimeFile*>(file.data())->blend = blend;
+        CAnimeState s{};
+        CAnimePlayer::SetFileBytes(&s, file.data(), static_cast<DWORD>(file.size()));
+        s.active = 1;
+        s.sheet = &sheet;
+        CAnimePlayer player;
+        EXPECT_EQ(player.Draw(&s, &target, 0, 0, 0), 1u);
+        const int format = target.GetPixelFormat() ? target.GetPixelFormat() : 888;
+        const std::uint32_t px = platform::ReadXrgb(format, target.Lock() + 3 * target.GetPitch() +
+                                                              3 * platform::BytesPerPixel(format));
+        target.Unlock();
+        const int red = static_cast<int>(px >> 16);
+        if (blend == 1)
+            EXPECT_GT(red, 150) << "screen: 255 - (155 x 155) / 255";
+        else
+            EXPECT_NEAR(red, 100, 8) << "a transparent frame leaves the target";
+    }
+}
+
 class AnimeLoad : public GameTest {};
 
 TEST_F(AnimeLoad, ReadsTheFileAndKeepsTheSheet)
