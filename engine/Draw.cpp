@@ -341,6 +341,22 @@ void CDraw::GdiSwitch(DWORD f)
     m_switching = wasSwitching;
 }
 
+// Leaves exclusive full screen for the desktop's own mode and puts the window
+// back in the middle of it, keeping the picture.
+HRESULT CDraw::ReturnToDesktop(IDirectDraw* dd)
+{
+    MakeTopmost(false);
+    GetSystemMenu(m_window, TRUE);
+    SavePicture();
+    if (dd->SetCooperativeLevel(m_window, DDSCL_NORMAL) != DD_OK) CLogFile::Log(GetEngineLog(), "[ERROR] SetCooperativeLevel");
+    const HRESULT result = dd->RestoreDisplayMode();
+    if (result != DD_OK) CLogFile::Log(GetEngineLog(), "[ERROR] RestoreDisplayMode");
+    GetDirectDrawManager()->RestoreLost();
+    RestorePicture();
+    CentreWindow();
+    return result;
+}
+
 HRESULT CDraw::SetDisplayMode(DWORD f)
 {
     if (m_centredMode == 1) m_centredActive = 0;
@@ -404,15 +420,7 @@ HRESULT CDraw::SetDisplayMode(DWORD f)
         RestorePicture();
         MoveTo(rect);
     } else if (sizeMode == 0) {
-        MakeTopmost(false);
-        GetSystemMenu(m_window, TRUE);
-        SavePicture();
-        if (dd->SetCooperativeLevel(m_window, DDSCL_NORMAL) != DD_OK) CLogFile::Log(GetEngineLog(), "[ERROR] SetCooperativeLevel");
-        result = dd->RestoreDisplayMode();
-        if (result != DD_OK) CLogFile::Log(GetEngineLog(), "[ERROR] RestoreDisplayMode");
-        manager->RestoreLost();
-        RestorePicture();
-        CentreWindow();
+        result = ReturnToDesktop(dd);
         if (GetSystemMetrics(SM_CXSCREEN) == m_logicalWidth && GetSystemMetrics(SM_CYSCREEN) == m_logicalHeight) {
             m_switching = 0;
             return SetDisplayMode(1);
@@ -468,15 +476,7 @@ HRESULT CDraw::SetDisplayModeCentred(DWORD f)
         m_logicalWidth = logicalWidth;
         m_logicalHeight = logicalHeight;
     } else {
-        MakeTopmost(false);
-        GetSystemMenu(m_window, TRUE);
-        SavePicture();
-        if (dd->SetCooperativeLevel(m_window, DDSCL_NORMAL) != DD_OK) CLogFile::Log(GetEngineLog(), "[ERROR] SetCooperativeLevel");
-        result = dd->RestoreDisplayMode();
-        if (result != DD_OK) CLogFile::Log(GetEngineLog(), "[ERROR] RestoreDisplayMode");
-        manager->RestoreLost();
-        RestorePicture();
-        CentreWindow();
+        result = ReturnToDesktop(dd);
         if (GetSystemMetrics(SM_CXSCREEN) == m_logicalWidth) SetDisplayMode(1);
         if (m_centredMode == 1) m_centredActive = 0;
     }

@@ -91,6 +91,7 @@ private:
     // The back buffer kept across a display change in a temporary surface.
     void SavePicture();
     void RestorePicture();
+    HRESULT ReturnToDesktop(IDirectDraw* dd);
     void PublishGeometry(const RECT& picture);
 
     DWORD m_skipPresent = 0;

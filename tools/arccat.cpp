@@ -10,6 +10,7 @@
 
 #include "engine/ArcFile.h"
 #include "engine/DataKeys.h"
+#include "tools/ArcKeyName.h"
 #include "platform/backend.h"
 #include "platform/charset.h"
 
@@ -30,11 +31,7 @@ int main(int argc, char** argv)
     std::string key = kArchiveKey;
     int i = 1;
     if (i + 1 < argc && std::string(argv[i]) == "-k") {
-        const std::string name = argv[i + 1];
-        if (name == "common") key = kArchiveKey;
-        else if (name == "layout") key = kLayoutArchiveKey;
-        else if (name == "none") key.clear();
-        else return Usage();
+        if (!ArcKeyByName(argv[i + 1], &key)) return Usage();
         i += 2;
     }
     if (argc - i != 2 && argc - i != 3) return Usage();

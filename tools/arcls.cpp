@@ -12,6 +12,7 @@
 
 #include "engine/ArcFile.h"
 #include "engine/DataKeys.h"
+#include "tools/ArcKeyName.h"
 #include "platform/charset.h"
 
 namespace {
@@ -29,11 +30,7 @@ int main(int argc, char** argv)
     std::string key = kArchiveKey;
     int i = 1;
     if (i + 1 < argc && std::string(argv[i]) == "-k") {
-        const std::string name = argv[i + 1];
-        if (name == "common") key = kArchiveKey;
-        else if (name == "layout") key = kLayoutArchiveKey;
-        else if (name == "none") key.clear();
-        else return Usage();
+        if (!ArcKeyByName(argv[i + 1], &key)) return Usage();
         i += 2;
     }
     if (i + 1 != argc) return Usage();

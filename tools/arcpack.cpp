@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/ArcFile.h"
+#include "tools/ArcKeyName.h"
 #include "engine/DataKeys.h"
 #include "platform/charset.h"
 
@@ -25,15 +26,6 @@ int Usage()
 {
     std::fprintf(stderr, "usage: arcpack [-p] [-k common|layout|none] [-l LIST]... OUT.arc [FILE...]\n");
     return 2;
-}
-
-bool KeyByName(const std::string& name, std::string* key)
-{
-    if (name == "common") *key = kArchiveKey;
-    else if (name == "layout") *key = kLayoutArchiveKey;
-    else if (name == "none") key->clear();
-    else return false;
-    return true;
 }
 
 bool Load(const std::filesystem::path& file, std::vector<BYTE>* data)
@@ -100,7 +92,7 @@ int main(int argc, char** argv)
         } else if (options && arg == "-p") {
             packed = true;
         } else if (options && arg == "-k" && i + 1 < argc) {
-            if (!KeyByName(argv[++i], &key)) return Usage();
+            if (!ArcKeyByName(argv[++i], &key)) return Usage();
         } else if (options && arg == "-l" && i + 1 < argc) {
             if (!AddList(argv[++i], &files)) return 1;
         } else if (options && arg.size() > 1 && arg[0] == '-') {
