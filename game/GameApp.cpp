@@ -14,6 +14,7 @@
 #include "game/AnimePlayer.h"
 #include "game/DataLists.h"
 #include "game/ErrorLog.h"
+#include "game/GameMain.h"
 #include "game/GameScriptHost.h"
 #include "game/InitSetting.h"
 #include "game/KeyConfig.h"
@@ -31,6 +32,10 @@
 #include "platform/sync.h"
 #include "platform/time.h"
 #include "platform/window.h"
+#include "text/DrawMessage.h"
+#include "text/FontEdge.h"
+#include "text/MessageLayout.h"
+#include "text/RenderText.h"
 
 namespace {
 
@@ -89,31 +94,39 @@ CGameApp::CGameApp()
 {
     m_name = "CGameApp";
     // The owned objects in the application's order. Still to join, where
-    // their subsystems are built: the glyph renderer and the panic screen
-    // after the start-up settings record; the message layout, the name
-    // table, the image-object operations and the system buttons after the
-    // variables; the message drawer, the yes/no dialog, the movie player and
-    // the five viewers after the read-text record; the second sound manager,
-    // the ten transitions, the timed wait, the weather and effect objects,
-    // the game screen and the screens after the animation player; the
-    // affection screen last.
+    // their subsystems are built: the panic screen after the start-up
+    // settings record; the name table, the image-object operations and the
+    // system buttons after the variables; the yes/no dialog, the movie
+    // player and the five viewers after the read-text record; the second
+    // sound manager, the ten transitions, the timed wait, the weather and
+    // effect objects and the screens after the animation player, beside the
+    // game screen; the affection screen last. The glyph renderer is made
+    // for the window in InitGame.
     m_errorLog = new CErrorLog;
     m_keyConfig = new CKeyConfig;
     m_initSetting = new CInitSetting;
     m_scriptParser = new CScriptParser;
     m_variableTable = new CVariableTable;
-    m_scriptHost = new CGameScriptHost(this, &m_options);
+    m_messageLayout = new CMessageLayout;
+    m_scriptHost = new CGameScriptHost(this, nullptr);
     m_readText = new CReadTextFlags(m_scriptHost);
+    m_drawMessage = new CDrawMessage;
     m_animePlayer = new CAnimePlayer;
+    m_gameMain = new CGameMain;
+    m_gameMain->BindScript(m_scriptHost, m_readText);
+    m_gameMain->SetMessageDrawer(m_drawMessage);
+    m_drawMessage->SetScene(m_gameMain);
+    m_scriptHost->SetOptions(&m_gameMain->GetOptions());
+    m_messageLayout->SetOptionsBlock(&m_gameMain->GetOptions());
     m_eventCgList = new CEventCgList;
     m_imageTable = new CImageTable;
     CreateMainArchives();
     m_pageSurface = new CDirectDrawSurface;
     m_previousSurface = new CDirectDrawSurface;
     m_panicSurface = new CDirectDrawSurface;
-    // The flow chart and the outlined-text painter follow the animation list
-    // once they are built.
+    // The flow chart joins after the animation list once it is built.
     m_animeList = new CAnimeList;
+    m_fontEdge = new CFontEdge;
     m_versionMajor = -1;
     g_gameApp = this;
 }
@@ -124,6 +137,15 @@ CGameApp::~CGameApp()
     // Shutdown gives the mutex back; a start-up that stopped before it still
     // lets go of its handle.
     if (m_instanceMutex) CloseHandle(m_instanceMutex);
+    // The task and listener lists go with the application and never look
+    // at their members again, so the game screen and its drawer may still
+    // be linked here.
+    delete m_gameMain;
+    m_gameMain = nullptr;
+    delete m_drawMessage;
+    delete m_fontEdge;
+    delete m_messageLayout;
+    delete m_renderText;
     delete m_errorLog;
     delete m_keyConfig;
     delete m_initSetting;
@@ -446,8 +468,12 @@ DWORD CGameApp::InitGame()
         m_readText->Load(*scripts, kReadTextFileName);
     }
 
-    // Seam: the glyph renderer (CRenderText::Init on the window) joins here
-    // with the text subsystem.
+    // The renderer becomes the one the text code draws with when it is
+    // made, so it is made here, for the window, and not before.
+    if (!m_renderText) m_renderText = new CRenderText;
+    m_renderText->Init(window);
+    m_fontEdge->Init();
+    m_messageLayout->Init();
 
     LoadKeyTable();
     LoadSystemButtonTable();
@@ -493,17 +519,15 @@ DWORD CGameApp::LoadSystemButtonTable()
     return 1;
 }
 
-void CGameApp::LoadAppData()
-{
-    // The game screen's start-up load (CGameMain::LoadAppData), kept here
-    // until the game screen is built.
-    SetDefaultOptions(&m_options);
-    m_variableTable->Load("variable.csv");
-    ReadOptionFile("option.dat", m_variableTable, &m_options, m_cgSeen);
-    SetScreenMode(m_options.windowed == 1 ? 0 : 1, static_cast<DWORD>(m_options.wideFullScreen),
-                  static_cast<DWORD>(m_options.windowSizeMode), 1, 0);
-    // Seam: the volumes of every channel are applied here once sound exists.
-}
+CGameOptions& CGameApp::GetOptions() { return m_gameMain->GetOptions(); }
+
+BYTE* CGameApp::GetCgSeen() { return m_gameMain->GetCgSeen(); }
+
+DWORD CGameApp::IsGameScreenLinked() const { return m_gameMain->IsLinked(); }
+
+DWORD CGameApp::GetReplayMode() const { return m_gameMain->GetReplayMode(); }
+
+DWORD CGameApp::AreShortcutsOff() const { return m_gameMain->GetSystemUse(1) == 1 ? 1 : 0; }
 
 void CGameApp::ReadVersion()
 {
@@ -529,11 +553,13 @@ DWORD CGameApp::Run()
         ChangeDisplaySettingsA(nullptr, 0);
         return 0;
     }
-    LoadAppData();
+    m_gameMain->LoadAppData();
     ReadVersion();
     // Seams: the title screen opens here at its logos (CTitle::Init (0)),
-    // then the panic screen is given the back buffer and its picture. Until
-    // they exist the loop presents the back buffer alone.
+    // then the panic screen is given the back buffer and its picture.
+    // Until the title screen exists the story starts at once, as the title
+    // menu's first button would start it.
+    m_gameMain->StartGame(nullptr, nullptr);
 
     if (PumpMessage()) {
         for (;;) {
@@ -553,9 +579,9 @@ DWORD CGameApp::Run()
         }
     }
 
-    WriteOptionFile("option.dat", *m_variableTable, m_options, m_cgSeen);
-    // Seam: the game screen's replay mode goes back to 0 and its first three
-    // countdown pictures are released here once it is built.
+    WriteOptionFile("option.dat", *m_variableTable, m_gameMain->GetOptions(), m_gameMain->GetCgSeen());
+    m_gameMain->m_replayMode = 0;
+    for (int i = 0; i < 3; ++i) m_gameMain->m_countdown[i].Release();
     Shutdown();
     return 0;
 }
@@ -590,7 +616,10 @@ void CGameApp::SetQuitRequest(DWORD value)
 DWORD CGameApp::RequestQuit()
 {
     if (IsYesNoLinked()) return 0;
-    // Seam: a linked game screen stops its skip and auto modes here.
+    if (IsGameScreenLinked()) {
+        m_gameMain->SkipOff();
+        m_gameMain->AutoOff();
+    }
     SetQuitRequest(1);
     return 1;
 }
@@ -625,19 +654,14 @@ HRESULT CGameApp::SetScreenMode(DWORD fullScreen, DWORD wide, DWORD sizeMode, DW
 
 void CGameApp::ToggleScreenMode()
 {
-    SetScreenMode(m_draw.IsFullScreen() ? 0 : 1, 0, static_cast<DWORD>(m_options.windowSizeMode), 1, 0);
+    SetScreenMode(m_draw.IsFullScreen() ? 0 : 1, 0, static_cast<DWORD>(GetOptions().windowSizeMode), 1, 0);
 }
 
-void CGameApp::ReleaseGameScreen()
-{
-    // Seam: the game screen's release and finish (CGameMain::ReleaseAndFinish).
-    // Of what it frees and writes, only the read-text record exists yet.
-    m_readText->Save(kReadTextFileName);
-}
+void CGameApp::ReleaseGameScreen() { m_gameMain->ReleaseAndFinish(); }
 
 DWORD CGameApp::Shutdown()
 {
-    ReturnToWindow(static_cast<DWORD>(m_options.windowSizeMode));
+    ReturnToWindow(static_cast<DWORD>(GetOptions().windowSizeMode));
     if (m_instanceMutex) {
         ReleaseMutex(m_instanceMutex);
         CloseHandle(m_instanceMutex);

@@ -25,6 +25,11 @@ class CAnimePlayer;
 class CEventCgList;
 class CImageTable;
 class CAnimeList;
+class CGameMain;
+class CMessageLayout;
+class CRenderText;
+class CFontEdge;
+class CDrawMessage;
 
 // Data kinds: the index of the main archives.
 enum : DWORD {
@@ -122,10 +127,9 @@ public:
     CDirectDrawSurface* GetPageSurface() const { return m_pageSurface; }
     CDirectDrawSurface* GetPreviousSurface() const { return m_previousSurface; }
     CDirectDrawSurface* GetPanicSurface() const { return m_panicSurface; }
-    // The settings block and the seen-CG bits. They belong to the game
-    // screen; until it is built the application keeps them.
-    CGameOptions& GetOptions() { return m_options; }
-    BYTE* GetCgSeen() { return m_cgSeen; }
+    // The settings block and the seen-CG bits: the game screen's.
+    CGameOptions& GetOptions();
+    BYTE* GetCgSeen();
 
     // ---- install settings (filled by the start-up code, or by tests) ----
     // Install path (ends in "\"), then the five archive settings by kind.
@@ -191,33 +195,37 @@ public:
     CEventCgList* GetEventCgList() const { return m_eventCgList; }
     CImageTable* GetImageTable() const { return m_imageTable; }
     CAnimeList* GetAnimeList() const { return m_animeList; }
+    CGameMain* GetGameMain() const { return m_gameMain; }
+    CMessageLayout* GetMessageLayout() const { return m_messageLayout; }
+    CRenderText* GetRenderText() const { return m_renderText; }
+    CDrawMessage* GetDrawMessage() const { return m_drawMessage; }
 
     // Modification time (seconds since 1970) recorded when the main archive
     // of the kind was opened; 0 when it was not.
     long long GetArchiveTime(DWORD kind) const { return kind < kDataKindCount ? m_archiveTimes[kind] : 0; }
 
 private:
-    // Option defaults, variables, "option.dat", the screen mode.
-    void LoadAppData();
     void ReadVersion();
     void ReleaseGameScreen();
     void MinimiseWindow();
+    // The actions that need the linked game screen.
+    void GameAction(LONG code);
     void HandleCommand(WPARAM id);
     // Bilinear on and the size mode taken; the presenter goes back to the
     // window when it is in full screen or the size mode changed.
     void ReturnToWindow(DWORD sizeMode);
 
     // Seams of the parts that later subsystems build: the yes/no dialog
-    // (CYesNoManager), the game screen (CGameMain) and the system buttons.
-    // Until they exist, no question is ever open, every question is answered
-    // yes at once (as with confirmations switched off), the game screen is
-    // never linked and no system button lies under the mouse.
+    // (CYesNoManager) and the system buttons. Until they exist, no question
+    // is ever open, every question is answered yes at once (as with
+    // confirmations switched off) and no system button lies under the mouse.
     DWORD IsYesNoLinked() const { return 0; }
     DWORD IsYesNoBusy() const { return 0; }
     DWORD AskYesNo(DWORD question);
-    DWORD IsGameScreenLinked() const { return 0; }
-    DWORD GetReplayMode() const { return 0; }
-    DWORD AreShortcutsOff() const { return 0; }
+    DWORD IsGameScreenLinked() const;
+    DWORD GetReplayMode() const;
+    // The script's switch: system-use word 1.
+    DWORD AreShortcutsOff() const;
     LONG SystemButtonUnderMouse() const { return -1; }
 
     void Report(const char* message, const char* detail) const;
@@ -251,10 +259,13 @@ protected:
     CEventCgList* m_eventCgList = nullptr;
     CImageTable* m_imageTable = nullptr;
 
-    // The game screen's settings block and seen-CG bits, kept here until the
-    // game screen exists (see GetOptions).
-    CGameOptions m_options{};
-    BYTE m_cgSeen[kCgSeenBytes] = {};
+    // The game screen (its record is megabytes, so on the heap) and the
+    // text objects it draws with.
+    CGameMain* m_gameMain = nullptr;
+    CMessageLayout* m_messageLayout = nullptr;
+    CRenderText* m_renderText = nullptr;
+    CFontEdge* m_fontEdge = nullptr;
+    CDrawMessage* m_drawMessage = nullptr;
     // The yes/no dialog's answer (seam, see AskYesNo).
     DWORD m_yesNoAnswer = 0;
 

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "game/GameApp.h"
+#include "game/GameMain.h"
 #include "game/KeyConfig.h"
 #include "game/TextTable.h"
+#include "game/Variables.h"
 #include "platform/desktop.h"
 #include "platform/dialog.h"
 #include "platform/window.h"
@@ -88,8 +90,8 @@ LRESULT CGameApp::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam
         return 1;
     case WM_ACTIVATEAPP:
         if (wParam == 0) {
-            ReturnToWindow(static_cast<DWORD>(m_options.windowSizeMode));
-            m_options.windowed = 1;
+            ReturnToWindow(static_cast<DWORD>(GetOptions().windowSizeMode));
+            GetOptions().windowed = 1;
         }
         return 0;
     case WM_SETCURSOR:
@@ -121,15 +123,10 @@ LRESULT CGameApp::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam
         DispatchInput(kEventMiddle, message == WM_MBUTTONDOWN ? 1 : 0);
         return 0;
     case WM_MOUSEWHEEL: {
-        if (m_options.wheelEnabled == 0 || AreShortcutsOff() || !IsGameScreenLinked()) return 0;
+        if (GetOptions().wheelEnabled == 0 || AreShortcutsOff() || !IsGameScreenLinked()) return 0;
         const short delta = static_cast<short>(HIWORD(wParam));
-        if (delta > 0) {
-            DispatchInput(kEventWheelForward, 0);
-        } else {
-            // Seam: nothing happens while the game screen waits on a text
-            // choice (CGameMain::IsChoiceActive).
-            DispatchInput(kEventReturn, 0);
-        }
+        if (delta > 0) DispatchInput(kEventWheelForward, 0);
+        else if (!m_gameMain->IsChoiceActive()) DispatchInput(kEventReturn, 0);
         return 1;
     }
     case WM_SYSCOMMAND:
@@ -161,9 +158,10 @@ DWORD CGameApp::OnAction(LONG code, DWORD pressed)
 {
     if (IsYesNoLinked()) return 0;
     const bool gameLinked = IsGameScreenLinked() != 0;
+    CGameMain& game = *m_gameMain;
     if (code == kActionHoldSkip && gameLinked) {
-        // Seam: skip while held (holdToSkip 1) or toggled by each release
-        // (CGameMain::SetSkip) once the game screen is built.
+        if (GetOptions().holdToSkip == 1) game.SetSkip(pressed ? 1 : 0);
+        else if (!pressed) game.SetSkip(game.IsSkip() ? 0 : 1);
         return 0;
     }
     if (pressed || code < 1 || code > kActionLast || code == kActionHoldSkip) return 0;
@@ -183,21 +181,94 @@ DWORD CGameApp::OnAction(LONG code, DWORD pressed)
     case kActionBacklogDown:
     case kActionPanic:
         break;  // these do nothing
+    case kActionConfirm:
+    case kActionConfirm2:
+        if (SystemButtonUnderMouse() == -1) game.Advance(0);
+        break;
+    case kActionCancel:
+        game.m_clickState = 2;
+        break;
+    case kActionReturnToTitle:
+        game.AskReturnToTitle();
+        break;
+    case kActionReplayVoices:
+        game.ReplayVoices();
+        break;
+    case kActionPreviousChoice:
+        // Seam: the previous-choice load (CGameMain::LoadPreviousChoice)
+        // joins with the save files.
+        break;
+    case kActionSurfaceViewer:
+    case kActionSoundViewer:
+    case kActionScriptViewer:
+    case kActionTaskViewer:
+        // Seam: the debug viewers' toggles.
+        break;
     default:
-        // Seams: confirm (when SystemButtonUnderMouse is -1), cancel, return
-        // to the title, the previous choice and the voice replay go to the
-        // game screen; the viewer toggles to the debug viewers; the other
-        // actions need the linked game screen. None of them exists yet.
+        if (gameLinked) GameAction(code);
         break;
     }
     return 1;
 }
 
+void CGameApp::GameAction(LONG code)
+{
+    CGameMain& game = *m_gameMain;
+    switch (code) {
+    case kActionHideWindows:
+        game.HideWindowsAction();
+        break;
+    case kActionFlowChart:
+        if (m_variableTable->GetNumber("g_scene_mode") != 1) game.OpenFlowChart();
+        break;
+    case kActionAuto:
+        game.SetAuto(game.IsAuto() ? 0 : 1);
+        break;
+    case kActionSkip:
+        game.SetSkip(game.IsSkip() ? 0 : 1);
+        break;
+    case kActionSave:
+        game.OpenSaveScreen();
+        break;
+    case kActionLoad:
+        game.OpenLoadScreen();
+        break;
+    case kActionSettings:
+        game.OpenSettings();
+        break;
+    case kActionBacklog:
+    case kActionBacklogUp:
+        game.OpenBacklog();
+        break;
+    case kActionAffection:
+        game.OpenAffection();
+        break;
+    case kActionVoiceWait:
+        if (game.IsVoiceWait()) {
+            game.SetVoiceWait(0);
+        } else {
+            // A page without a voice that waits for a click runs on.
+            if (game.m_pageVoiced == 0) game.m_clickWait = 0;
+            game.SetVoiceWait(1);
+        }
+        break;
+    case kActionMap:
+    case kActionQuickSave:
+    case kActionQuickLoad:
+        // Seams: the map script, the quick save and the quick load with its
+        // cross-fade join with the save files.
+        break;
+    default:
+        break;
+    }
+}
+
 void CGameApp::MinimiseWindow()
 {
-    ReturnToWindow(static_cast<DWORD>(m_options.windowSizeMode));
-    m_options.windowed = 1;
-    // Seam: the game screen's auto and skip modes go off here.
+    ReturnToWindow(static_cast<DWORD>(GetOptions().windowSizeMode));
+    GetOptions().windowed = 1;
+    m_gameMain->AutoOff();
+    m_gameMain->SkipOff();
     CloseWindow(m_window.GetHandle());
 }
 

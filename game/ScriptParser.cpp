@@ -454,10 +454,32 @@ LONG CScriptParser::PopCall(CScriptRecord& record, char* nameOut, DWORD size)
 
 void CScriptParser::ClearCalls(CScriptRecord& record) { std::memset(&record.calls, 0, sizeof record.calls); }
 
+namespace {
+
+// The key of a label name: ASCII letters folded, double-byte characters as
+// they are (the comparison StrEqualNoCase makes).
+std::string LabelKey(const char* name)
+{
+    std::string key;
+    for (; *name; ++name) {
+        if (IsLead(static_cast<unsigned char>(*name)) && name[1]) {
+            key += name[0];
+            key += name[1];
+            ++name;
+            continue;
+        }
+        key += FoldAscii(*name);
+    }
+    return key;
+}
+
+}  // namespace
+
 DWORD CScriptParser::AllocLabels(CScriptRecord& record, LONG count)
 {
     if (count < 0) count = 0;
     record.labels.assign(static_cast<size_t>(count), CScriptLabel{});
+    record.labelIndex.clear();
     record.labelCount = count;
     return 1;
 }
@@ -478,6 +500,8 @@ DWORD CScriptParser::SetLabel(CScriptRecord& record, LONG index, const char* lab
     entry.position = position;
     std::memset(entry.name, 0, sizeof entry.name);
     CopyBounded(entry.name, sizeof entry.name, name, n);
+    const auto [it, added] = record.labelIndex.emplace(LabelKey(entry.name), index);
+    if (!added && index < it->second) it->second = index;
     return 1;
 }
 
@@ -488,6 +512,13 @@ LONG CScriptParser::FindLabel(const CScriptRecord& record, const char* name)
     char wanted[kLabelNameSize];
     CopyBounded(wanted, sizeof wanted, name);
     const size_t count = static_cast<size_t>(record.labelCount < 0 ? 0 : record.labelCount);
+    // The index answers for labels set through SetLabel; an entry that a
+    // later SetLabel overwrote, or a miss, falls back to the scan.
+    if (const auto it = record.labelIndex.find(LabelKey(wanted)); it != record.labelIndex.end()) {
+        const size_t i = static_cast<size_t>(it->second);
+        if (i < count && i < record.labels.size() && StrEqualNoCase(record.labels[i].name, wanted))
+            return static_cast<LONG>(record.labels[i].position & 0x7FFFFFFF);
+    }
     for (size_t i = 0; i < count && i < record.labels.size(); ++i)
         if (StrEqualNoCase(record.labels[i].name, wanted)) return static_cast<LONG>(record.labels[i].position & 0x7FFFFFFF);
     return -1;
@@ -497,6 +528,7 @@ void CScriptParser::FreeLabels(CScriptRecord& record)
 {
     record.labels.clear();
     record.labels.shrink_to_fit();
+    record.labelIndex.clear();
     record.labelCount = 0;
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/types.h"
@@ -41,6 +42,9 @@ struct CScriptRecord {
     LONG length = 0;
     LONG labelCount = 0;
     std::vector<CScriptLabel> labels;
+    // Folded label name -> first index set under it, kept by SetLabel so
+    // that a jump does not scan a long label table.
+    std::unordered_map<std::string, LONG> labelIndex;
     CCallStack calls = {};
 };
 

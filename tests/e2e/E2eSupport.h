@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <png.h>
+
 #include "../demo/DemoFixture.h"
 
 extern char** environ;
@@ -38,6 +40,30 @@ inline std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s
 inline std::string DemoInstallation(std::string* error)
 {
     return demo_test::InstallationIn(std::string(VKT_BINARY_DIR) + "/demo-e2e", error);
+}
+
+// A frame the program wrote, as 8-bit RGB.
+struct SPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgb;
+    const unsigned char* At(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+};
+
+inline bool ReadPicture(const std::string& path, SPicture* out)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    image.format = PNG_FORMAT_RGB;
+    out->width = static_cast<int>(image.width);
+    out->height = static_cast<int>(image.height);
+    out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    return true;
 }
 
 struct SRun {

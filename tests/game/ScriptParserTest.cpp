@@ -261,6 +261,21 @@ TEST(ScriptParserLabels, LongNamesAreCutAndStillFound)
     EXPECT_EQ(CScriptParser::FindLabel(small, "X"), 3);
 }
 
+TEST(ScriptParserLabels, OverwrittenEntriesAreFoundByTheirNewNameOnly)
+{
+    CScriptRecord r;
+    CScriptParser::AllocLabels(r, 3);
+    CScriptParser::SetLabel(r, 0, "[a]", 10);
+    CScriptParser::SetLabel(r, 2, "[a]", 30);
+    CScriptParser::SetLabel(r, 1, "[A]", 20);
+    EXPECT_EQ(CScriptParser::FindLabel(r, "a"), 10);  // the first entry of the name
+    CScriptParser::SetLabel(r, 0, "[b]", 11);
+    EXPECT_EQ(CScriptParser::FindLabel(r, "a"), 20);
+    EXPECT_EQ(CScriptParser::FindLabel(r, "B"), 11);
+    CScriptParser::FreeLabels(r);
+    EXPECT_EQ(CScriptParser::FindLabel(r, "a"), -1);
+}
+
 TEST(ScriptParserCalls, HundredDeepThenRefusedAndPoppedInOrder)
 {
     CScriptRecord r;
