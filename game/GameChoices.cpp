@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr char kChoiceButtonImage[] = "選択肢.BMP";
 // Button b's top; the last two overlap the ones above them.
 constexpr LONG kButtonTops[CGameMain::kChoiceCount] = {130, 178, 226, 254, 282};
 constexpr LONG kButtonHoverY = 48;
