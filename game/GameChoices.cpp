@@ -35,6 +35,8 @@ DWORD Now() { return timeGetTime(); }
 bool Is(const char* argument, const char* keyword) { return StrEqualNoCase(argument, keyword) != 0; }
 
 bool Exists(const CDIB& image) { return image.GetWidth() > 0 && image.GetHeight() > 0; }
+// A surface's size is its own, not that of the picture it was loaded from.
+bool Exists(const CDirectDrawSurface& surface) { return surface.GetWidth() > 0 && surface.GetHeight() > 0; }
 
 POINT Cursor()
 {

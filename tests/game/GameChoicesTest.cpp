@@ -409,6 +409,29 @@ TEST_F(ChoicesTest, AConfirmOnAMaskJumpsAndEndsTheMaskChoiceOnlyWhenTheLabelExis
     });
 }
 
+TEST_F(ChoicesTest, TheHoverPictureOfTheMaskUnderTheCursorIsDrawnOverTheScene)
+{
+    AddImage("m.bmp", MaskImage());
+    AddImage("h.bmp", MakeBmp(2, 1, 24, {0x102030, 0x102030}));
+    AddScript("main.txt", "<SltMaskHitSet m.bmp><SltMaskOverSet 1,h.bmp><SltMaskAdd 1,G,0,255,0><SltMaskRun>\r\n[G]\r\n.");
+    RunGame([&](CGameApp& app, CGameMain& game) {
+        StartScript(game, "main.txt");
+        for (int i = 0; i < 10 && !game.IsMaskChoiceActive(); ++i) Frame(app);
+        ASSERT_EQ(game.IsMaskChoiceActive(), 1u);
+        CDirectDrawSurface& target = app.GetDraw().GetBackBuffer();
+        for (const int x : {0, 1}) {  // off the green area, then on it
+            SCOPED_TRACE(x);
+            MoveCursor(app, x, 0);
+            target.FillRect(0, 0, 4, 2, 0, 0, 0);
+            game.DrawScene(&target, 1, 1);
+            const BYTE* p = target.Lock() + 4;  // pixel (1, 0), blue green red
+            const bool hover = p[2] == 0x10 && p[1] == 0x20 && p[0] == 0x30;
+            target.Unlock();
+            EXPECT_EQ(hover, x == 1);
+        }
+    });
+}
+
 TEST_F(ChoicesTest, ZapEntriesAndAConfirmedZapJump)
 {
     AddScript("main.txt", "<KW>\r\n[Z]\r\nざ<KW>\r\n.");
