@@ -272,10 +272,13 @@ LONG CGameMain::ShowChoices(DWORD countdownMs, const char* first, const char* se
             layout->DrawStringAt(text, &m_choiceTextLayer, x, at.y + 12, kChoiceTextSize, color[0], color[1], color[2],
                                  0);
             CMessageBuffer* buffer = &m_choiceBuffer.buffer;
+            // The item's line break goes in with its text, at the text's size.
+            char item[sizeof text + 2];
+            CopyBounded(item, sizeof item, text);
+            std::strcat(item, "\r\n");
             layout->BeginChoice(buffer, i, -1);
-            if (e.read) layout->AddString(buffer, text, CMessageBuffer::kMaxGlyphs, kReadChoiceSize, 0, 255, 255);
-            else layout->AddText(buffer, text, static_cast<int>(std::strlen(text)));
-            layout->AddText(buffer, "\r\n", 2);
+            if (e.read) layout->AddString(buffer, item, CMessageBuffer::kMaxGlyphs, kReadChoiceSize, 0, 255, 255);
+            else layout->AddText(buffer, item, static_cast<int>(std::strlen(item)));
             layout->EndChoice(buffer, i, -1);
             layout->SetChoiceText(buffer, i, text);
         }

@@ -274,6 +274,8 @@ LONG CGameMain::ExecCommand(const char* tag)
         if (position < 0) return 0;
         if (file[0]) script.LoadScript(file);
         script.SetReadPosition(static_cast<DWORD>(position));
+        // The choice index is recounted with the message number: left as it
+        // was, the next choices would take the read flags of the called part.
         CGameApp* app = GetGameApp();
         if (app && app->IsArchiveMode() && app->GetReadTextFlags()) {
             const CScriptRecord& record = script.GetRecord();

@@ -271,12 +271,13 @@ LONG CGameMain::ExecMediaCommand(const char* name, LONG argc, const char (*args)
             record->playing = 1;
             record->paused = 0;
         } else if (IsKeyword(args[1], "Pause")) {
+            // A paused channel stays playing in the record, so that a loaded
+            // game starts it and then pauses it again.
             if (record->paused) {
                 record->paused = 0;
                 record->playing = 1;
             } else {
                 record->paused = 1;
-                record->playing = 0;
             }
             sound->TogglePause();
         } else if (IsKeyword(args[1], "Stop")) {

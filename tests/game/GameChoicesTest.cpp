@@ -83,9 +83,11 @@ TEST_F(ChoicesTest, ButtonsAreHitByTheirRectanglesEdgesIncludedTheLastWinning)
 
 TEST_F(ChoicesTest, RunShowsTheEnabledChoicesWithCentredTexts)
 {
-    AddScript("main.txt", kTwoChoices);
+    AddScript("main.txt", "<WinFontSize 30>" + kTwoChoices);
     RunGame([&](CGameApp& app, CGameMain& game) {
+        CReadTextFlags& readText = *app.GetReadTextFlags();
         StartScript(game, "main.txt");
+        readText.MarkChoiceRead(1);
         MoveCursor(app, 10, 180);
         ASSERT_TRUE(RunToChoice(app, game));
         EXPECT_EQ(game.m_hoverIndex, 1);
@@ -93,6 +95,14 @@ TEST_F(ChoicesTest, RunShowsTheEnabledChoicesWithCentredTexts)
         const CMessageBuffer& items = game.m_choiceBuffer.buffer;
         EXPECT_EQ(std::string(items.choices[0].text), "はい");
         EXPECT_EQ(std::string(items.choices[1].text), "いいえ");
+        // A choice taken before is laid out at 24, its line break too; the
+        // other at the window's size.
+        EXPECT_EQ(items.lineHeights[0], 30 + 3);
+        EXPECT_EQ(items.lineHeights[1], 24 + 3);
+        const GlyphRecord& lineBreak = items.glyphs[items.choices[1].end - 1];
+        EXPECT_EQ(lineBreak.kind, kGlyphBreak);
+        EXPECT_EQ(lineBreak.color[0], 0);
+        EXPECT_EQ(lineBreak.color[2], 255);
 
         // Each text starts at its centred x, 12 rows below its button's top.
         const CAlphaMap& plane = game.m_choiceTextLayer.GetAlphaMap();

@@ -72,9 +72,11 @@ TEST_F(MediaTest, ChannelRecordsFollowTheCommands)
     EXPECT_EQ(game->m_channels[5].playing, 1u) << "recorded although skip held it";
     EXPECT_STREQ(game->m_voiceNames[game->m_ringIndex][1], "v.ogg");
 
+    Exec("<SoundPlay 3,se.wav>");
     Exec("<SoundLoop 3,ON>");
     Exec("<SoundRun 3,Pause>");
     EXPECT_EQ(game->m_channels[3].paused, 1u);
+    EXPECT_EQ(game->m_channels[3].playing, 1u) << "a loaded game starts it, then pauses it";
     sound[3].clear();
     game->m_options.skipOn = 0;
     Exec("<SoundRun 3,Play>");  // a paused channel resumes rather than restarting

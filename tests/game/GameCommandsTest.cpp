@@ -251,6 +251,17 @@ TEST_F(InterpreterTest, LetterboxAndDemo)
     EXPECT_EQ(game->m_demo.active, 0u);
 }
 
+TEST_F(InterpreterTest, TitleReturnOnTheMapStaysOnTheGameScreen)
+{
+    for (DWORD mode : {7u, 0u}) {
+        game->m_kill = 0;
+        game->m_replayMode = mode;
+        EXPECT_EQ(Exec("<TitleReturn>"), 2);
+        EXPECT_EQ(game->GetReplayMode(), 0u);
+        EXPECT_EQ(game->m_kill, mode == 7 ? 0u : 1u) << "replay mode " << mode;
+    }
+}
+
 TEST_F(InterpreterTest, WebJumpOpensTheAddressThroughTheShell)
 {
     namespace hl = platform::headless;

@@ -1,5 +1,6 @@
 // The game screen's record and drawing: the window frame's fade, the name
-// plate, the letterbox, the channel kinds, the volumes and the history ring.
+// plate and the click-wait icon, the letterbox, the channel kinds, the
+// volumes and the history ring.
 #include "../engine/ImageFixtures.h"
 #include "GameMainFixture.h"
 
@@ -185,6 +186,57 @@ TEST_F(GameMainTest, FlushPageRecordsOnlyVoicedPagesInVoiceWaitMode)
             game.FlushPage(-1);
             EXPECT_EQ(game.m_historyCount, c.recorded);
             EXPECT_EQ(game.GetMessageWindow(0)->buffer.glyphCount, 0);
+        }
+    });
+}
+
+TEST_F(GameMainTest, ClickWaitIconAndNamePlateShowOnlyWhenTheirConditionsHold)
+{
+    struct SCase {
+        const char* what;
+        DWORD clickWait;
+        bool revealing;
+        LONG skip;
+        DWORD allHidden;
+        DWORD frameHidden;
+        bool icon;
+        bool plate;
+    };
+    const SCase cases[] = {
+        {"waiting on a complete page", 1, false, 0, 0, 0, true, true},
+        {"no click wait", 0, false, 0, 0, 0, false, true},
+        {"a glyph still fading in", 1, true, 0, 0, 0, false, true},
+        {"skip on", 1, false, 1, 0, 0, false, true},
+        {"all windows hidden", 1, false, 0, 1, 0, false, false},
+        {"the window hidden", 1, false, 0, 0, 1, true, false},
+    };
+    AddImage("messagewindow.BMP", MakeBmp(100, 20, 32, std::vector<std::uint32_t>(100 * 20, 0xFF000000), true));
+    AddImage("送りアイコン.bmp", MakeBmp(120, 24, 32, std::vector<std::uint32_t>(120 * 24, 0xFFFFFFFF), true));
+    AddScript("main.txt", "あ<KW>\r\n.");
+    RunGame([&](CGameApp& app, CGameMain& game) {
+        StartScript(game, "main.txt");
+        game.GetOptions().revealRate = 9;
+        Frames(app, 2);
+        ASSERT_EQ(game.IsClickWait(), 1u);
+        CDirectDrawSurface target;
+        ASSERT_EQ(target.Create(1024, 576, CDirectDrawSurface::kSystemMemory), 0u);
+        CMessageWindow& w = *game.GetMessageWindow(0);
+        w.frameX = 0;
+        w.frameY = 300;
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(c.what);
+            game.m_clickWait = c.clickWait;
+            w.buffer.glyphs[0].step = c.revealing ? 1 : 10;
+            game.GetOptions().skipOn = c.skip;
+            game.m_windowsHidden = c.allHidden;
+            w.frameHidden = c.frameHidden;
+            w.frameFade = 0;
+            game.m_namePlate.FillRect(0, 0, 640, 36, 255, 255, 255);
+            game.m_namePlate.GetAlphaMap().Fill(255);
+            target.FillRect(0, 0, 1024, 576, 0, 0, 0);
+            game.DrawWindow(&target, 0);
+            EXPECT_EQ(Pixel(target, 810 + 5, 300 + 128 + 5), c.icon ? 0xFFFFFFu : 0u) << "icon";
+            EXPECT_EQ(Pixel(target, 102 + 5, 300 + 10 + 5), c.plate ? 0xFFFFFFu : 0u) << "name plate";
         }
     });
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "game/AnimePlayer.h"
 #include "game/GameMain.h"
 #include "game/ImageSlot.h"
 #include "game/ScriptParser.h"
@@ -16,6 +19,16 @@ namespace {
 using imagetest::Bmp;
 using imagetest::Colour;
 
+// One 2 x 2 frame of the sheet eye.bmp, for ever.
+std::string EyeFile()
+{
+    CAnimeFile f{};
+    f.frames[0].width = f.frames[0].height = 2;
+    f.frames[0].duration = 1;
+    std::strcpy(f.imageName, "eye.bmp");
+    return std::string(reinterpret_cast<const char*>(&f), sizeof f);
+}
+
 class ImageCommands : public imagetest::ImageSceneTest {
 protected:
     void SetUp() override
@@ -23,8 +36,12 @@ protected:
         ImageSceneTest::SetUp();
         Install({{"tall.bmp", Bmp(300, 500, 0xFF0000)},
                  {"bg.bmp", Bmp(1024, 576, 0x0000FF)},
-                 {"dot.bmp", Bmp(10, 10, 0x00FF00)}},
+                 {"dot.bmp", Bmp(10, 10, 0x00FF00)},
+                 {"red.bmp", Bmp(4, 4, 0xFF0000)},
+                 {"eye.bmp", imagetest::BmpAlpha(2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFF))}},
                 {Entry("省略.csv", "alias,-,file\r\nA,-,tall.bmp\r\nB,-,dot.bmp\r\n"),
+                 Entry("eye.ani", EyeFile()),
+                 Entry("walk.csv", "no,frames,image\r\n0,2,red.bmp\r\n1,2,dot.bmp\r\n"),
                  Entry("イベントＣＧリスト.csv", "h\r\nh\r\nh\r\nev0\r\nev1\r\nev2\r\nev3\r\nev4\r\nev5\r\nev6\r\n"
                                                  "ev7\r\nev8\r\ntall.bmp\r\n")});
         app->GetImageTable()->Load("省略.csv");
@@ -240,6 +257,73 @@ TEST_F(ImageCommands, DrawOrderSwapsAndRefusesOutsideTheTable)
     Exec("<ImagePry 0,0>");
     game->ComposeScene(target.get());
     EXPECT_EQ(Pixel(*target, 5, 5), 0xFF0000u);
+}
+
+TEST_F(ImageCommands, EffectCommandsComposeTheSlotsPicture)
+{
+    const struct {
+        std::vector<const char*> tags;
+        int x, y;
+        Colour expected;
+        DWORD inUse;
+    } cases[] = {
+        // The colour flags outlive the clearing that loading does.
+        {{"<ImageNegaposi 1,ON>", "<ImageLoad 1,dot.bmp,0,0>"}, 3, 3, 0xFF00FF, 1},
+        {{"<ImageMono 1,ON>", "<ImageLoad 1,dot.bmp,0,0>"}, 3, 3, 0x555555, 1},
+        {{"<ImageLoad 1,dot.bmp,0,0>", "<ImageParts 1,red.bmp,2,3>"}, 2, 3, 0xFF0000, 1},
+        {{"<ImageLoad 1,dot.bmp,0,0>", "<ImageParts 1,red.bmp,2,3>"}, 1, 2, 0x00FF00, 1},
+        {{"<ImageLoad 1,dot.bmp,0,0>", "<ImageParts 1,red.bmp,2,3>", "<ImagePartsDel 1>"}, 2, 3, 0x00FF00, 0},
+        {{"<ImageLoad 1,dot.bmp,0,0>", "<ImageReverse 1,ON>"}, 2, 3, 0x00FF00, 1},
+    };
+    for (const auto& c : cases) {
+        for (const char* off : {"<ImageNegaposi 1,OFF>", "<ImageMono 1,OFF>", "<ImageReverse 1,OFF>"}) Exec(off);
+        for (const char* tag : c.tags) Exec(tag);
+        auto target = Canvas();
+        game->ComposeScene(target.get());
+        EXPECT_EQ(Pixel(*target, c.x, c.y), c.expected) << c.tags.back();
+        EXPECT_EQ(Slot(1).effectInUse, c.inUse) << c.tags.back();
+    }
+}
+
+TEST_F(ImageCommands, EyeFollowsTheSlotAndTakesItsColours)
+{
+    Exec("<ImageLoad 1,dot.bmp,100,50>");
+    Exec("<ImageLoadEye 1,eye.ani,3,4>");
+    Slot(1).shakeX = 7;
+    Slot(1).shakeY = 1;
+    auto target = Canvas();
+    game->DrawImageSlots(target.get());
+    EXPECT_EQ(Pixel(*target, 110, 55), 0xFFFFFFu);
+    EXPECT_EQ(Pixel(*target, 112, 57), 0u);
+    // "-" takes the slot's x as the offset; loaded over a nega-posi effect
+    // the eye turns too.
+    Exec("<ImageNegaposi 1,ON>");
+    Exec("<ImageLoadEye 1,eye.ani,-,4>");
+    target = Canvas(1024, 576, 0x808080);
+    game->DrawImageSlots(target.get());
+    EXPECT_EQ(Pixel(*target, 207, 55), 0u);
+    Exec("<ImageLoadEye 1,OFF>");
+    target = Canvas(1024, 576, 0x808080);
+    game->DrawImageSlots(target.get());
+    EXPECT_EQ(Pixel(*target, 207, 55), 0x808080u);
+}
+
+TEST_F(ImageCommands, LoadingAPartsListPlaysItOrOnce)
+{
+    const struct {
+        const char* tag;
+        int slot;
+        DWORD mode, loop;
+    } cases[] = {{"<ImageLoad 3,walk.csv,STOP>", 3, kSlotParts, 0},
+                 {"<ImageLoadInit 4,WALK.CSV>", 4, kSlotParts, 1},
+                 {"<ImageLoad 5,dot.bmp,STOP>", 5, kSlotPlain, 1}};
+    for (const auto& c : cases) {
+        Exec(c.tag);
+        EXPECT_EQ(Slot(c.slot).mode, c.mode) << c.tag;
+        EXPECT_EQ(Slot(c.slot).object->GetLoop(), c.loop) << c.tag;
+        EXPECT_EQ(Slot(c.slot).visible, 1u) << c.tag;
+    }
+    EXPECT_EQ(Slot(3).object->GetPartCount(), 3);
 }
 
 TEST_F(ImageCommands, EmptySceneIsBlack)
