@@ -104,6 +104,43 @@ constexpr STransitionName kTransitions[] = {
     {"Pattern", kTransitionPattern, false},
 };
 
+// What a weather kind starts with: its stored words in their roles and the
+// kind's own constants.
+CWeatherSetup WeatherSetupOf(DWORD kind, const LONG* words, DWORD spawnAll)
+{
+    CWeatherSetup s;
+    s.kind = kind;
+    s.count = words[kWeatherPower];
+    s.velocity = words[kWeatherVelocity];
+    s.direction = words[kWeatherAngle];
+    s.spread = words[kWeatherSpread];
+    s.spawnAll = spawnAll;
+    switch (kind) {
+    case kWeatherRain:
+        s.brightness = 30;
+        break;
+    case kWeatherSnow:
+        s.sizeFactor = 50;
+        s.scaleFactor = 20;
+        s.images[0] = "雪.bmp";
+        s.images[1] = "雪2.bmp";
+        s.images[2] = "雪3.bmp";
+        break;
+    default:
+        s.sizeFactor = 50;
+        s.scaleFactor = 80;
+        s.spin = 0.2;
+        s.images[0] = "chaha00.bmp";
+        s.images[1] = "chaha01.bmp";
+        s.images[2] = "chaha02.bmp";
+        s.sprites[0] = {80, 64, 6, 4};
+        s.sprites[1] = {80, 80, 8, 5};
+        s.sprites[2] = {112, 48, 8, 6};
+        break;
+    }
+    return s;
+}
+
 }  // namespace
 
 LONG CGameMain::ExecMediaCommand(const char* name, LONG argc, const char (*args)[kScriptArgSize], DWORD* handled)
@@ -119,7 +156,7 @@ LONG CGameMain::ExecMediaCommand(const char* name, LONG argc, const char (*args)
         case EWeatherRole::Switch:
             if (IsKeyword(args[0], "ON")) {
                 words[kWeatherOn] = 1;
-                Weather().Start(entry.kind, words, IsKeyword(args[1], "Now") ? 1 : 0);
+                Weather().Start(WeatherSetupOf(entry.kind, words, IsKeyword(args[1], "Now") ? 1 : 0));
             } else {
                 words[kWeatherOn] = 0;
                 Weather().Stop(entry.kind);

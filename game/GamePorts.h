@@ -98,13 +98,40 @@ public:
 enum CWeatherKind : DWORD { kWeatherRain = 0, kWeatherSnow = 1, kWeatherLeaf = 2 };
 enum CWeatherParam : DWORD { kWeatherOn = 0, kWeatherPower, kWeatherVelocity, kWeatherAngle, kWeatherSpread };
 
+// A sprite kind of the falling leaves: cells of width x height side by side,
+// frames of them, a frame every framesPerStep steps.
+struct CWeatherSprite {
+    LONG width = 0;
+    LONG height = 0;
+    LONG frames = 0;
+    LONG framesPerStep = 0;
+};
+
+// Everything a weather kind is configured and started with.
+struct CWeatherSetup {
+    static constexpr DWORD kPriority = 0xA0000000;
+
+    DWORD kind = kWeatherRain;
+    LONG count = 0;       // the stored power
+    double velocity = 0;  // the stored velocity
+    LONG direction = 0;   // the stored angle
+    LONG spread = 0;
+    LONG brightness = 0;  // rain
+    LONG sizeFactor = 0;  // snow and leaves
+    LONG scaleFactor = 0;
+    double growth = 0;
+    double spin = 0;      // leaves
+    const char* images[3] = {};  // flake or leaf pictures; null when none
+    CWeatherSprite sprites[3];   // leaves
+    DWORD spawnAll = 0;          // "Now": every particle at once
+};
+
 class CWeatherPort {
 public:
     virtual ~CWeatherPort() = default;
-    // Configures the kind from its five stored words (on, power, velocity,
-    // angle, spread) and starts it over the back buffer; now: every particle
-    // at once.
-    virtual void Start(DWORD /*kind*/, const LONG* /*params*/, DWORD /*now*/) {}
+    // Configures the kind and starts it over the back buffer at the setup's
+    // priority (leaves take their pictures and sprite kinds after starting).
+    virtual void Start(const CWeatherSetup& /*setup*/) {}
     virtual void Stop(DWORD /*kind*/) {}
     // Power, velocity, angle or spread of a running kind.
     virtual void SetParameter(DWORD /*kind*/, DWORD /*param*/, LONG /*value*/) {}

@@ -192,10 +192,11 @@ TEST_F(MediaTest, MovieSkipIsAllowedUnlessTheGameWithholdsIt)
 
 class CRecordingWeather : public CWeatherPort {
 public:
-    void Start(DWORD kind, const LONG* params, DWORD now) override
+    void Start(const CWeatherSetup& setup) override
     {
-        calls.push_back("Start(" + std::to_string(kind) + "," + std::to_string(params[kWeatherPower]) + "," +
-                        std::to_string(now) + ")");
+        calls.push_back("Start(" + std::to_string(setup.kind) + "," + std::to_string(setup.count) + "," +
+                        std::to_string(setup.spawnAll) + ")");
+        started.push_back(setup);
     }
     void Stop(DWORD kind) override { calls.push_back("Stop(" + std::to_string(kind) + ")"); }
     void SetParameter(DWORD kind, DWORD param, LONG value) override
@@ -204,6 +205,7 @@ public:
                         ")");
     }
     Calls calls;
+    std::vector<CWeatherSetup> started;
 };
 
 TEST_F(MediaTest, WeatherKeepsItsParameters)
@@ -217,6 +219,40 @@ TEST_F(MediaTest, WeatherKeepsItsParameters)
     EXPECT_EQ(weather.calls, (Calls{"Set(1,1,300)", "Start(1,300,1)", "Set(2,3,-20)", "Stop(0)"}));
     EXPECT_EQ(game->m_weatherParams.words[5 + kWeatherOn], 1);
     EXPECT_EQ(game->m_weatherParams.words[10 + kWeatherAngle], -20);
+}
+
+TEST_F(MediaTest, EachWeatherStartsWithItsStoredWordsAndItsOwnConstants)
+{
+    CRecordingWeather weather;
+    game->m_weather = &weather;
+    for (const char* tag : {"<EasyRainPow 120>", "<EasyRainSpeed 18>", "<EasyRainAngle 100>", "<EasyRainRand 6>",
+                            "<EasyRain ON>", "<EasySnowPow 1000>", "<EasySnowRand 5>", "<EasySnow ON>",
+                            "<EasyLeafPow 300>", "<EasyLeafSpeed 5>", "<EasyLeafAngle 10>", "<EasyLeaf ON,Now>"})
+        Exec(tag);
+    ASSERT_EQ(weather.started.size(), 3u);
+    const CWeatherSetup& rain = weather.started[0];
+    EXPECT_EQ(rain.count, 120);
+    EXPECT_EQ(rain.velocity, 18.0);
+    EXPECT_EQ(rain.direction, 100);
+    EXPECT_EQ(rain.spread, 6);
+    EXPECT_EQ(rain.brightness, 30);
+    EXPECT_EQ(rain.images[0], nullptr);
+    const CWeatherSetup& snow = weather.started[1];
+    EXPECT_EQ(snow.count, 1000);
+    EXPECT_EQ(snow.spread, 5);
+    EXPECT_EQ(snow.sizeFactor, 50);
+    EXPECT_EQ(snow.scaleFactor, 20);
+    EXPECT_EQ(std::string(snow.images[2]), "雪3.bmp");
+    const CWeatherSetup& leaf = weather.started[2];
+    EXPECT_EQ(leaf.count, 300);
+    EXPECT_EQ(leaf.velocity, 5.0);
+    EXPECT_EQ(leaf.direction, 10);
+    EXPECT_EQ(leaf.scaleFactor, 80);
+    EXPECT_EQ(leaf.spin, 0.2);
+    EXPECT_EQ(leaf.spawnAll, 1u);
+    EXPECT_EQ(std::string(leaf.images[0]), "chaha00.bmp");
+    EXPECT_EQ(leaf.sprites[2].width, 112);
+    EXPECT_EQ(leaf.sprites[2].framesPerStep, 6);
 }
 
 }  // namespace
