@@ -17,6 +17,12 @@ CDirectDrawSurface::~CDirectDrawSurface()
     UnregisterSurface(this);
 }
 
+bool CDirectDrawSurface::HasImage() const
+{
+    if (GetWidth() <= 0 || GetHeight() <= 0) return false;
+    return m_surface != nullptr || (m_format == kPixelFormatDib && IsCreated());
+}
+
 LONG CDirectDrawSurface::GetWidth() const
 {
     return m_format == kPixelFormatDib ? CDIB::GetWidth() : static_cast<LONG>(m_desc.dwWidth);

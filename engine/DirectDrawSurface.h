@@ -87,6 +87,9 @@ public:
 
     LONG GetWidth() const;
     LONG GetHeight() const;
+    // True when the surface holds a picture: a DirectDraw surface, or in GDI
+    // mode its DIB, of some size.
+    bool HasImage() const;
     LONG GetPitch() const;
     IDirectDrawSurface* GetDDSurface() const { return m_surface; }
     SurfacePixelFormat GetPixelFormat() const { return m_format; }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/Mouse.h"
+#include "game/CommandArgs.h"
 #include "game/GameApp.h"
 #include "game/GameMain.h"
 #include "game/ReadTextFlags.h"
@@ -32,12 +33,6 @@ constexpr int kZapCount = 3;
 
 DWORD Now() { return timeGetTime(); }
 
-bool Is(const char* argument, const char* keyword) { return StrEqualNoCase(argument, keyword) != 0; }
-
-bool Exists(const CDIB& image) { return image.GetWidth() > 0 && image.GetHeight() > 0; }
-// A surface's size is its own, not that of the picture it was loaded from.
-bool Exists(const CDirectDrawSurface& surface) { return surface.GetWidth() > 0 && surface.GetHeight() > 0; }
-
 POINT Cursor()
 {
     CGlobalMouse* mouse = GetGlobalMouse();
@@ -48,7 +43,7 @@ POINT Cursor()
 bool HasTxtExtension(const char* name)
 {
     const size_t n = std::strlen(name);
-    return n >= 4 && Is(name + n - 4, ".txt");
+    return n >= 4 && IsKeyword(name + n - 4, ".txt");
 }
 
 void ClearText(char* field, size_t size) { std::memset(field, 0, size); }
@@ -79,16 +74,10 @@ void ClearChoiceBuffer(CMessageWindow& buffer)
 }
 
 // One command's view of its arguments.
-class CChoiceCommand {
+class CChoiceCommand : public CCommandArgs {
 public:
-    CChoiceCommand(CGameMain& game, LONG argc, const char (*args)[kScriptArgSize])
-        : m_game(game), m_argc(argc), m_args(args)
-    {
-    }
-    const char* A(LONG i) const { return m_args && i >= 0 && i < m_argc ? m_args[i] : ""; }
-    LONG V(LONG i) const { return m_game.m_script ? m_game.m_script->GetArgValue(A(i)) : std::atoi(A(i)); }
+    using CCommandArgs::CCommandArgs;
     BYTE Byte(LONG i) const { return static_cast<BYTE>(V(i)); }
-    LONG Count() const { return m_argc; }
     // An optional entry number below count: -1 when absent, count when out of range.
     LONG Index(LONG count) const
     {
@@ -96,11 +85,6 @@ public:
         const LONG i = V(0);
         return i >= 0 && i < count ? i : count;
     }
-
-private:
-    CGameMain& m_game;
-    LONG m_argc;
-    const char (*m_args)[kScriptArgSize];
 };
 
 }  // namespace
@@ -114,7 +98,7 @@ LONG CGameMain::ExecChoiceCommand(const char* name, LONG argc, const char (*args
     *handled = 1;
     const CChoiceCommand c(*this, argc, args);
 
-    if (Is(name, "SltAdd")) {
+    if (IsKeyword(name, "SltAdd")) {
         CReadTextFlags* readText = ReadText();
         const LONG i = c.V(0);
         if (i < 0 || i >= kChoiceCount) {
@@ -136,7 +120,7 @@ LONG CGameMain::ExecChoiceCommand(const char* name, LONG argc, const char (*args
         }
         return 0;
     }
-    if (Is(name, "SltDel")) {
+    if (IsKeyword(name, "SltDel")) {
         const LONG i = c.Index(kChoiceCount);
         if (i == kChoiceCount) return 0;
         if (i >= 0) m_choices[i] = CChoiceEntry{};
@@ -145,48 +129,48 @@ LONG CGameMain::ExecChoiceCommand(const char* name, LONG argc, const char (*args
         ClearChoiceBuffer(m_choiceBuffer);
         return 0;
     }
-    if (Is(name, "SltRun")) return ShowChoices(0, nullptr, nullptr);
-    if (Is(name, "SltRunCD3") || Is(name, "SltRunCD5")) {
-        const DWORD ms = Is(name, "SltRunCD3") ? 3000 : 5000;
+    if (IsKeyword(name, "SltRun")) return ShowChoices(0, nullptr, nullptr);
+    if (IsKeyword(name, "SltRunCD3") || IsKeyword(name, "SltRunCD5")) {
+        const DWORD ms = IsKeyword(name, "SltRunCD3") ? 3000 : 5000;
         return c.A(1)[0] ? ShowChoices(ms, c.A(0), c.A(1)) : ShowChoices(ms, "", c.A(0));
     }
-    if (Is(name, "SltMaskHitSet")) {
+    if (IsKeyword(name, "SltMaskHitSet")) {
         SetMaskHitImage(c.A(0));
         return 0;
     }
-    if (Is(name, "SltMaskOverSet")) {
+    if (IsKeyword(name, "SltMaskOverSet")) {
         SetMaskHover(c.V(0), c.A(1), 0, 0);
         return 0;
     }
-    if (Is(name, "SltMaskDel")) {
+    if (IsKeyword(name, "SltMaskDel")) {
         const LONG i = c.Index(kMaskCount);
         if (i < kMaskCount) DeleteMask(i);
         return 0;
     }
-    if (Is(name, "SltMaskAdd")) {
+    if (IsKeyword(name, "SltMaskAdd")) {
         if (HasTxtExtension(c.A(1))) AddMask(c.V(0), c.A(1), c.A(2), c.Byte(3), c.Byte(4), c.Byte(5));
         else AddMask(c.V(0), c.A(1), "", c.Byte(2), c.Byte(3), c.Byte(4));
         return 0;
     }
-    if (Is(name, "SltMaskRun")) {
+    if (IsKeyword(name, "SltMaskRun")) {
         m_maskChoiceActive = 1;
         return 5;
     }
-    if (Is(name, "ZapAdd")) {
+    if (IsKeyword(name, "ZapAdd")) {
         const LONG i = c.V(0);
         if (i < 0 || i >= kZapCount) return 0;
         const bool withFile = c.Count() >= 5;
         CZapEntry& e = m_zapList.entries[i];
         e = CZapEntry{};
         e.value = c.V(1);
-        e.on = Is(c.A(2), "ON") ? 1 : 0;
+        e.on = IsKeyword(c.A(2), "ON") ? 1 : 0;
         CopyBounded(e.file, sizeof e.file, withFile ? c.A(3) : "");
         CopyBounded(e.label, sizeof e.label, c.A(withFile ? 4 : 3));
         m_zapState.values[i] = e.value;
         m_zapState.on[i] = e.on;
         return 0;
     }
-    if (Is(name, "ZapDel")) {
+    if (IsKeyword(name, "ZapDel")) {
         const LONG i = c.Index(kZapCount);
         if (i == kZapCount) return 0;
         for (int k = 0; k < kZapCount; ++k) {
@@ -198,7 +182,7 @@ LONG CGameMain::ExecChoiceCommand(const char* name, LONG argc, const char (*args
         }
         return 0;
     }
-    if (Is(name, "ZapRun")) {
+    if (IsKeyword(name, "ZapRun")) {
         m_zapList.active = 1;
         m_zapState.active = 1;
         for (LONG& s : m_zapState.slide) s = kZapSlideFrom;
@@ -206,26 +190,26 @@ LONG CGameMain::ExecChoiceCommand(const char* name, LONG argc, const char (*args
         m_zapState.slideCounter = 0;
         return 3;
     }
-    if (Is(name, "ZapEnd")) {
+    if (IsKeyword(name, "ZapEnd")) {
         m_zapList.active = 0;
         m_zapState.active = 0;
         for (LONG& s : m_zapState.slide) s = 0;
         return 4;
     }
-    if (Is(name, "TarotAdd")) {
+    if (IsKeyword(name, "TarotAdd")) {
         const bool withFile = c.Count() >= 5;
         AddTarotEntry(c.V(0), c.A(1), withFile ? c.A(3) : nullptr, c.A(withFile ? 4 : 3), c.V(2));
         return 0;
     }
-    if (Is(name, "TarotDel")) {
+    if (IsKeyword(name, "TarotDel")) {
         DeleteTarotEntry(-1);
         return 0;
     }
-    if (Is(name, "TarotRun")) {
+    if (IsKeyword(name, "TarotRun")) {
         if (IsLinked()) OpenTarot();
         return 3;
     }
-    if (Is(name, "SaveRun")) {
+    if (IsKeyword(name, "SaveRun")) {
         m_saveFromScript = 1;
         OpenSaveScreen();
         return 3;
@@ -250,7 +234,7 @@ LONG CGameMain::ShowChoices(DWORD countdownMs, const char* first, const char* se
     ClearChoiceBuffer(m_choiceBuffer);
     m_choiceTextLayer.Release();
     m_choiceTextLayer.Create(kSceneWidth, kSceneHeight, CDirectDrawSurface::kSystemMemory);
-    if (Exists(m_choiceTextLayer)) {
+    if (m_choiceTextLayer.HasImage()) {
         m_choiceTextLayer.FillRect(0, 0, kSceneWidth, kSceneHeight, 0, 0, 0);
         m_choiceTextLayer.GetAlphaMap().Free();
         m_choiceTextLayer.GetAlphaMap().Create(kSceneWidth, kSceneHeight);
@@ -460,7 +444,7 @@ void CGameMain::DrawMaskHover(CDirectDrawSurface* target, int x, int y)
     const int i = MaskHitTest(x, y);
     if (!target || i < 0) return;
     CDirectDrawSurface& hover = m_maskHover[i];
-    if (!Exists(hover)) return;
+    if (!hover.HasImage()) return;
     target->BitBlt(m_masks[i].hoverX, m_masks[i].hoverY, hover.GetWidth(), hover.GetHeight(), hover, 0, 0, 2);
 }
 
@@ -482,7 +466,7 @@ DWORD CGameMain::SetMaskHitImage(const char* name)
         return 0;
     }
     app->LoadDibImage(name, &m_maskHitImage, nullptr);
-    if (!Exists(m_maskHitImage)) return 0;
+    if (m_maskHitImage.GetWidth() <= 0 || m_maskHitImage.GetHeight() <= 0) return 0;
     CopyBounded(m_maskHitName, sizeof m_maskHitName, name);
     return 1;
 }
@@ -498,7 +482,7 @@ DWORD CGameMain::SetMaskHover(int i, const char* image, int x, int y)
     CGameApp* app = GetGameApp();
     if (!app || !image || !image[0]) return 0;
     app->LoadSurfaceImage(image, &m_maskHover[i], nullptr);
-    if (!Exists(m_maskHover[i])) return 0;
+    if (!m_maskHover[i].HasImage()) return 0;
     CopyBounded(m.hoverImage, sizeof m.hoverImage, image);
     return 1;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/CommandArgs.h"
 #include "game/ErrorLog.h"
 #include "game/GameApp.h"
 #include "game/GameMain.h"
@@ -32,7 +33,6 @@ void LogError(const char* message, const char* detail)
     if (app && app->GetErrorLog()) app->GetErrorLog()->Report(message, detail, 1);
 }
 
-bool IsKeyword(const char* argument, const char* keyword) { return StrEqualNoCase(argument, keyword) == 1; }
 
 // 32-bit arithmetic with wrap-around, as the game's integers behave.
 LONG Wrap(long long value) { return static_cast<LONG>(static_cast<DWORD>(static_cast<unsigned long long>(value))); }
@@ -51,42 +51,35 @@ struct SCondition {
 
 bool IsOperatorChar(char c) { return c == '=' || c == '!' || c == '<' || c == '>'; }
 
+// Copies from text[i] into out until the end, or until an operator
+// character when stopAtOperator; double-byte characters whole, the bytes in
+// drop left out. Returns where it stopped.
+size_t CopyOperand(const char* text, size_t i, char* out, bool stopAtOperator, const char* drop)
+{
+    const size_t limit = kScriptArgSize - 1;
+    size_t n = 0;
+    while (text[i] && !(stopAtOperator && IsOperatorChar(text[i]))) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (CScriptParser::IsLeadByte(c) && text[i + 1]) {
+            if (n + 2 <= limit) {
+                out[n++] = text[i];
+                out[n++] = text[i + 1];
+            }
+            i += 2;
+            continue;
+        }
+        if (!std::strchr(drop, text[i]) && n < limit) out[n++] = text[i];
+        ++i;
+    }
+    return i;
+}
+
 void SplitCondition(const char* text, SCondition& out)
 {
-    size_t i = 0, n = 0;
-    const size_t limit = kScriptArgSize - 1;
-    while (text[i] && !IsOperatorChar(text[i])) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (CScriptParser::IsLeadByte(c) && text[i + 1]) {
-            if (n + 2 <= limit) {
-                out.left[n++] = text[i];
-                out.left[n++] = text[i + 1];
-            }
-            i += 2;
-            continue;
-        }
-        if (c != '(' && c != ' ' && c != '\t' && c != '\r' && c != '\n' && n < limit) out.left[n++] = text[i];
-        ++i;
-    }
-    n = 0;
-    while (text[i] && IsOperatorChar(text[i])) {
-        if (n < limit) out.op[n++] = text[i];
-        ++i;
-    }
-    n = 0;
-    while (text[i]) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (CScriptParser::IsLeadByte(c) && text[i + 1]) {
-            if (n + 2 <= limit) {
-                out.right[n++] = text[i];
-                out.right[n++] = text[i + 1];
-            }
-            i += 2;
-            continue;
-        }
-        if (c != ' ' && c != ')' && n < limit) out.right[n++] = text[i];
-        ++i;
-    }
+    size_t i = CopyOperand(text, 0, out.left, true, "( \t\r\n");
+    for (size_t n = 0; text[i] && IsOperatorChar(text[i]); ++i)
+        if (n < kScriptArgSize - 1) out.op[n++] = text[i];
+    CopyOperand(text, i, out.right, false, " )");
 }
 
 bool Compare(const char* op, LONG a, LONG b)

@@ -1,9 +1,11 @@
 // The script commands of the image and zoom slots.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
 #include "effects/MoveManager.h"
+#include "game/CommandArgs.h"
 #include "game/DataLists.h"
 #include "game/GameApp.h"
 #include "game/GameMain.h"
@@ -12,10 +14,9 @@
 
 namespace {
 
-bool Is(const char* argument, const char* keyword) { return StrEqualNoCase(argument, keyword) != 0; }
 
 // "+" eases in, "-" eases out, anything else is linear.
-DWORD EaseOf(const char* argument) { return Is(argument, "+") ? kMoveEaseIn : Is(argument, "-") ? kMoveEaseOut : kMoveLinear; }
+DWORD EaseOf(const char* argument) { return IsKeyword(argument, "+") ? kMoveEaseIn : IsKeyword(argument, "-") ? kMoveEaseOut : kMoveLinear; }
 
 // A decimal fraction; what is not finite counts as 0.
 double FractionOf(const char* argument)
@@ -25,16 +26,10 @@ double FractionOf(const char* argument)
 }
 
 // One command's view of its arguments and of the game screen.
-class CImageCommand {
+class CImageCommand : public CCommandArgs {
 public:
-    CImageCommand(CGameMain& game, LONG argc, const char (*args)[kScriptArgSize])
-        : m_game(game), m_argc(argc), m_args(args)
-    {
-    }
+    using CCommandArgs::CCommandArgs;
 
-    const char* A(LONG i) const { return m_args && i >= 0 && i < m_argc ? m_args[i] : ""; }
-    LONG V(LONG i) const { return m_game.m_script ? m_game.m_script->GetArgValue(A(i)) : std::atoi(A(i)); }
-    bool On(LONG i) const { return Is(A(i), "ON"); }
     CImageSlot* Slot() const { return m_game.GetImageSlot(V(0)); }
     CZoomSlot* Zoom() const { return m_game.GetZoomSlot(V(0)); }
 
@@ -45,15 +40,8 @@ public:
     // none for 0 or fewer. Yield 1.
     LONG Wait(LONG frames) const
     {
-        if (frames > 0) {
-            m_game.m_timedWaitActive = 1;
-            m_game.m_timedWaitStart = timeGetTime();
-            m_game.m_timedWaitDuration = static_cast<DWORD>(static_cast<std::int64_t>(frames) * 1000 / 30);
-        } else {
-            m_game.m_timedWaitActive = 0;
-            m_game.m_timedWaitStart = 0;
-            m_game.m_timedWaitDuration = 0;
-        }
+        const std::int64_t ms = frames > 0 ? static_cast<std::int64_t>(frames) * 1000 / 30 : 0;
+        m_game.SetTimedWait(static_cast<LONG>(std::min<std::int64_t>(ms, 0x7FFFFFFF)));
         return 1;
     }
     LONG WaitIf(LONG onArgument, LONG frames) const { return On(onArgument) ? Wait(frames) : 0; }
@@ -67,13 +55,13 @@ public:
         const char* Y = A(x + 1);
         const char* O = A(x + 2);
         if (!s || !X[0]) return;
-        if (Is(X, "左") || Is(X, "中") || Is(X, "右")) {
+        if (IsKeyword(X, "左") || IsKeyword(X, "中") || IsKeyword(X, "右")) {
             m_game.SetPosByKeyword(slot, X);
             if (Y[0]) m_game.SetSlotOrder(slot, V(x + 1));
             return;
         }
-        s->x = Is(X, "-") ? s->x : V(x);
-        s->y = Is(Y, "-") ? s->y : V(x + 1);
+        s->x = IsKeyword(X, "-") ? s->x : V(x);
+        s->y = IsKeyword(Y, "-") ? s->y : V(x + 1);
         if (O[0]) m_game.SetSlotOrder(slot, V(x + 2));
     }
 
@@ -84,12 +72,6 @@ public:
         const int index = list ? list->Find(file) : -1;
         if (index >= 0 && index < 2000) m_game.m_cgSeen[index / 8] |= static_cast<BYTE>(1u << (index % 8));
     }
-
-    CGameMain& m_game;
-
-private:
-    LONG m_argc;
-    const char (*m_args)[kScriptArgSize];
 };
 
 using Handler = LONG (*)(const CImageCommand&);
@@ -111,7 +93,7 @@ LONG ImageCreate(const CImageCommand& c)
 
 LONG ImageInit(const CImageCommand& c)
 {
-    if (Is(c.A(0), "ALL"))
+    if (IsKeyword(c.A(0), "ALL"))
         InitAll(c.m_game);
     else
         ImageSlotInit(c.Slot());
@@ -159,7 +141,7 @@ LONG ImageLoad(const CImageCommand& c)
         s->mode = kSlotParts;
         ImageSlotSetRate(s, 100);
         c.m_game.m_sceneChanged = 1;
-        s->object->SetLoop(Is(c.A(2), "STOP") ? 0 : 1);
+        s->object->SetLoop(IsKeyword(c.A(2), "STOP") ? 0 : 1);
     } else {
         ImageSlotLoad(s, file);
     }
@@ -174,12 +156,12 @@ LONG ImageLoadEye(const CImageCommand& c)
 {
     CImageSlot* s = c.Slot();
     if (!s) return 0;
-    if (Is(c.A(1), "OFF")) {
+    if (IsKeyword(c.A(1), "OFF")) {
         ImageSlotStopEye(s);
         return 0;
     }
-    const LONG x = Is(c.A(2), "-") ? s->x : c.V(2);
-    const LONG y = Is(c.A(3), "-") ? s->y : c.V(3);
+    const LONG x = IsKeyword(c.A(2), "-") ? s->x : c.V(2);
+    const LONG y = IsKeyword(c.A(3), "-") ? s->y : c.V(3);
     ImageSlotLoadEye(s, c.A(1), x, y);
     return 0;
 }
@@ -200,11 +182,11 @@ LONG ImageRGBA(const CImageCommand& c)
 {
     CImageSlot* s = c.Slot();
     if (!s) return 0;
-    if (Is(c.A(1), "OFF")) {
+    if (IsKeyword(c.A(1), "OFF")) {
         ImageSlotSetTint(s, 0, 0, 0, 0);
     } else {
         const SEffectRecord& e = s->effect;
-        const auto value = [&](LONG i, BYTE current) { return Is(c.A(i), "-") ? current : c.V(i); };
+        const auto value = [&](LONG i, BYTE current) { return IsKeyword(c.A(i), "-") ? current : c.V(i); };
         ImageSlotSetTint(s, value(4, e.tintLevel), value(1, e.tintRed), value(2, e.tintGreen), value(3, e.tintBlue));
     }
     ImageSlotApplyEffect(s);
@@ -295,7 +277,7 @@ LONG ImageShake2(const CImageCommand& c)
 
 LONG ImagePry(const CImageCommand& c)
 {
-    if (c.Slot() && c.A(1)[0] && !Is(c.A(1), "-")) c.m_game.SetSlotOrder(c.V(0), c.V(1));
+    if (c.Slot() && c.A(1)[0] && !IsKeyword(c.A(1), "-")) c.m_game.SetSlotOrder(c.V(0), c.V(1));
     return 0;
 }
 
@@ -336,8 +318,8 @@ LONG ImageMoveRotate(const CImageCommand& c)
     CImageSlot* s = c.Slot();
     if (!s) return 0;
     const char* k = c.A(1);
-    const DWORD kind = Is(k, "左") ? kRotateLeft : Is(k, "右") ? kRotateRight : Is(k, "振り子") ? kRotatePendulum : kRotateOff;
-    ImageSlotSetRotation(s, kind, c.V(2) * 0.01, c.V(3), c.V(4), c.V(5), Is(c.A(6), "角度維持") ? 0 : 1);
+    const DWORD kind = IsKeyword(k, "左") ? kRotateLeft : IsKeyword(k, "右") ? kRotateRight : IsKeyword(k, "振り子") ? kRotatePendulum : kRotateOff;
+    ImageSlotSetRotation(s, kind, c.V(2) * 0.01, c.V(3), c.V(4), c.V(5), IsKeyword(c.A(6), "角度維持") ? 0 : 1);
     c.m_game.m_sceneChanged = 1;
     return 0;
 }
@@ -363,7 +345,7 @@ LONG ZoomCreate(const CImageCommand& c)
 
 LONG ZoomInit(const CImageCommand& c)
 {
-    if (Is(c.A(0), "ALL")) {
+    if (IsKeyword(c.A(0), "ALL")) {
         for (int i = 0; i < c.m_game.m_zoomSlotCount; ++i) ZoomSlotInit(c.m_game.GetZoomSlot(i));
     } else {
         ZoomSlotInit(c.Zoom());
@@ -396,10 +378,10 @@ LONG ZoomMove(const CImageCommand& c)
     const char* part = c.A(2);
     int which = kZoomDstPos;
     bool known = true;
-    if (Is(part, "SrcPos")) which = kZoomSrcPos;
-    else if (Is(part, "SrcSize")) which = kZoomSrcSize;
-    else if (Is(part, "DstSize")) which = kZoomDstSize;
-    else known = Is(part, "DstPos");
+    if (IsKeyword(part, "SrcPos")) which = kZoomSrcPos;
+    else if (IsKeyword(part, "SrcSize")) which = kZoomSrcSize;
+    else if (IsKeyword(part, "DstSize")) which = kZoomDstSize;
+    else known = IsKeyword(part, "DstPos");
     LONG* pair[kZoomMoveCount][2] = {
         {&z->srcX, &z->srcY}, {&z->dstX, &z->dstY}, {&z->srcW, &z->srcH}, {&z->dstW, &z->dstH}};
     LONG* x = pair[which][0];

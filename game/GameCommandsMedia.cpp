@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/Draw.h"
+#include "game/CommandArgs.h"
 #include "game/GameApp.h"
 #include "game/GameMain.h"
 #include "game/ScriptParser.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-bool IsKeyword(const char* argument, const char* keyword) { return StrEqualNoCase(argument, keyword) == 1; }
 
 LONG Wrap32(long long value) { return static_cast<LONG>(static_cast<DWORD>(static_cast<unsigned long long>(value))); }
 
@@ -421,7 +421,7 @@ LONG CGameMain::ExecMediaCommand(const char* name, LONG argc, const char (*args)
         case kTransitionPattern:
             // Without its pattern the transition has nothing to show.
             if (!app || !app->LoadSurfaceImage(args[2], &m_patternSurface, nullptr) ||
-                !(m_patternSurface.GetDDSurface() || m_patternSurface.IsCreated()))
+                !m_patternSurface.HasImage())
                 return 2;
             request.work = &m_patternSurface;
             request.frames = Wrap32(static_cast<long long>(V(3)) + 1);

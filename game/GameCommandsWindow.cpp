@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/CommandArgs.h"
 #include "game/GameApp.h"
 #include "game/GameMain.h"
 #include "game/ScriptParser.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-bool IsKeyword(const char* argument, const char* keyword) { return StrEqualNoCase(argument, keyword) == 1; }
 
 enum class EWindowCommand {
     None,
@@ -79,7 +79,7 @@ LONG CGameMain::ExecWindowCommand(const char* name, LONG argc, const char (*args
         CDirectDrawSurface& frame = m_frameSurfaces[index];
         frame.Release();
         CGameApp* app = GetGameApp();
-        if (app && app->LoadSurfaceImage(args[0], &frame, nullptr) && (frame.GetDDSurface() || frame.IsCreated())) {
+        if (app && app->LoadSurfaceImage(args[0], &frame, nullptr) && frame.HasImage()) {
             SetLayoutArea(index);
             std::memset(window.frameImage, 0, sizeof window.frameImage);
             CopyBounded(window.frameImage, sizeof window.frameImage, args[0]);
@@ -172,20 +172,10 @@ LONG CGameMain::ExecWindowCommand(const char* name, LONG argc, const char (*args
         m_pageVoiced = IsVoicePlaying();
         window.buffer.vertical = window.vertical;
         return 1;
-    case EWindowCommand::TW: {
-        const LONG ms = V(0);
+    case EWindowCommand::TW:
         // A negative time would wait for weeks: it clears the wait as 0 does.
-        if (ms <= 0) {
-            m_timedWaitActive = 0;
-            m_timedWaitStart = 0;
-            m_timedWaitDuration = 0;
-        } else {
-            m_timedWaitActive = 1;
-            m_timedWaitStart = timeGetTime();
-            m_timedWaitDuration = static_cast<DWORD>(ms);
-        }
+        SetTimedWait(V(0));
         return 1;
-    }
     case EWindowCommand::None: break;
     }
     return 0;

@@ -20,7 +20,6 @@ constexpr int kIconFrames = 5;
 constexpr int kIconFrameTicks = 4;
 constexpr int kLetterboxStep = 10;
 
-bool Exists(const CDirectDrawSurface& s) { return s.GetWidth() > 0 && s.GetHeight() > 0; }
 
 // Released and made again, black: a new surface's pixels are zero.
 void Recreate(CDirectDrawSurface& s, int w, int h)
@@ -292,12 +291,12 @@ void CGameMain::DrawWindow(CDirectDrawSurface* target, int window)
     // Frame: fades in when shown, out when hidden.
     if (w.frameFade >= 1) {
         w.frameFade = std::max(0, w.frameFade - 50);
-        if (Exists(frame)) {
+        if (frame.HasImage()) {
             LONG a = w.frameFade * opacity / 255;
             if (shown) a = (255 - a) * opacity / 255;
             target->BitBltAlpha(x, y, frame.GetWidth(), frame.GetHeight(), frame, 0, 0, a);
         }
-    } else if (shown && Exists(frame)) {
+    } else if (shown && frame.HasImage()) {
         if (opacity >= 255) target->BitBlt(x, y, frame.GetWidth(), frame.GetHeight(), frame, 0, 0, 2);
         else target->BitBltAlpha(x, y, frame.GetWidth(), frame.GetHeight(), frame, 0, 0, opacity);
     }
@@ -316,7 +315,7 @@ void CGameMain::DrawWindow(CDirectDrawSurface* target, int window)
 
     // The name plate: the speaker-name table is never filled, so always the
     // text plate.
-    if (Exists(frame) && Exists(m_namePlate)) {
+    if (frame.HasImage() && m_namePlate.HasImage()) {
         if (w.frameFade > 0)
             target->BitBltAlpha(x + 102, y + 10, kNamePlateWidth, kNamePlateHeight, m_namePlate, 0, 0,
                                 shown ? 255 - w.frameFade : w.frameFade);
@@ -331,7 +330,7 @@ void CGameMain::DrawWindow(CDirectDrawSurface* target, int window)
             m_iconCounter = 0;
             m_iconFrame = (m_iconFrame + 1) % kIconFrames;
         }
-        if (Exists(m_clickIcon)) {
+        if (m_clickIcon.HasImage()) {
             const LONG sx = (m_iconFrame % kIconFrames) * kIconSize;
             if (w.frameFade > 0)
                 target->BitBltAlpha(x + 810, y + 128, kIconSize, kIconSize, m_clickIcon, sx, 0, w.frameFade);
@@ -365,7 +364,7 @@ void CGameMain::RedrawSceneBare(CDirectDrawSurface* target)
 
 void CGameMain::DrawNamePlate(const char* name)
 {
-    if (!Exists(m_namePlate)) return;
+    if (!m_namePlate.HasImage()) return;
     m_namePlate.FillRect(0, 0, kNamePlateWidth, kNamePlateHeight, 0, 0, 0);
     m_namePlate.GetAlphaMap().Fill(0);
     if (CMessageLayout* layout = GetMessageLayout())
@@ -382,7 +381,7 @@ DWORD CGameMain::RebuildMessageWindow()
 
     CDirectDrawSurface image;
     app->LoadSurfaceImage("messagewindow.BMP", &image, nullptr);
-    if (!Exists(image)) return 0;
+    if (!image.HasImage()) return 0;
     const LONG w = image.GetWidth();
     const LONG h = image.GetHeight();
     CDirectDrawSurface& frame = m_frameSurfaces[0];
@@ -420,8 +419,8 @@ void CGameMain::SetLayoutArea(int window)
     const CMessageWindow& w = m_windows[window];
     const CDirectDrawSurface& frame = m_frameSurfaces[window];
     // A window without a frame of its own lays out over the scene.
-    const LONG fw = Exists(frame) ? frame.GetWidth() : kSceneWidth;
-    const LONG fh = Exists(frame) ? frame.GetHeight() : kSceneHeight;
+    const LONG fw = frame.HasImage() ? frame.GetWidth() : kSceneWidth;
+    const LONG fh = frame.HasImage() ? frame.GetHeight() : kSceneHeight;
     layout->SetArea(w.alignment, std::max<LONG>(0, fw - 2 * w.originX), std::max<LONG>(0, fh - w.originY));
 }
 

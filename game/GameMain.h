@@ -231,6 +231,8 @@ public:
     void ApplyWindowFont(const CMessageWindow& window);
     void AdvancePage();
     DWORD IsTimedWaitRunning();
+    // Starts a timed wait of ms milliseconds from now; 0 or less clears it.
+    void SetTimedWait(LONG ms);
     DWORD IsMoviePlaying();
     DWORD IsVoicePlaying();
     static DWORD NextClickState(DWORD state);

@@ -203,9 +203,7 @@ DWORD CGameMain::StartGame(const char* script, const char* saveFile)
     m_letterboxOpacity = 0;
 
     m_systemButtons->ShowGroup(0, loaded && m_systemIcons == 1 ? 1 : 0);
-    m_timedWaitActive = 0;
-    m_timedWaitStart = 0;
-    m_timedWaitDuration = 0;
+    SetTimedWait(0);
 
     if (app) {
         char path[MAX_PATH];

@@ -166,9 +166,7 @@ DWORD CGameMain::Update()
         ApplyVolumes();
     }
     if (m_options.skipOn == 1) {
-        m_timedWaitActive = 0;
-        m_timedWaitStart = 0;
-        m_timedWaitDuration = 0;
+        SetTimedWait(0);
         if (m_clickWait) AdvancePage();
     }
     if (IsTimedWaitRunning()) return 1;
@@ -206,10 +204,15 @@ DWORD CGameMain::IsTimedWaitRunning()
 {
     if (!m_timedWaitActive) return 0;
     if (Now() - m_timedWaitStart < m_timedWaitDuration) return 1;
-    m_timedWaitActive = 0;
-    m_timedWaitStart = 0;
-    m_timedWaitDuration = 0;
+    SetTimedWait(0);
     return 0;
+}
+
+void CGameMain::SetTimedWait(LONG ms)
+{
+    m_timedWaitActive = ms > 0 ? 1 : 0;
+    m_timedWaitStart = ms > 0 ? Now() : 0;
+    m_timedWaitDuration = ms > 0 ? static_cast<DWORD>(ms) : 0;
 }
 
 DWORD CGameMain::IsMoviePlaying() { return m_movieFlag == 1 && !m_movie->IsLooping() ? 1 : 0; }

@@ -65,11 +65,7 @@ CObjectSurface::CObjectSurface()
 
 CObjectSurface::~CObjectSurface() { Clear(); }
 
-bool CObjectSurface::HasImage(const CDirectDrawSurface* s)
-{
-    if (!s || s->GetWidth() <= 0 || s->GetHeight() <= 0) return false;
-    return s->GetDDSurface() != nullptr || (s->GetPixelFormat() == kPixelFormatDib && s->IsCreated());
-}
+bool CObjectSurface::HasImage(const CDirectDrawSurface* s) { return s && s->HasImage(); }
 
 void CObjectSurface::Clear()
 {

@@ -2,6 +2,7 @@
 // the headless back end.
 #include <string>
 
+#include "FakeTransitions.h"
 #include "GameMainFixture.h"
 
 namespace {
@@ -27,19 +28,6 @@ TEST_F(GameMainTest, LoopsCallsAndReturnsRunWithinAFrame)
     });
 }
 
-class CAnsweringTransitions : public CTransitionPort {
-public:
-    DWORD Start(const CTransitionRequest& request) override
-    {
-        last = request;
-        ++started;
-        return answer;
-    }
-    DWORD answer = 0;
-    int started = 0;
-    CTransitionRequest last;
-};
-
 class UpdateRunTest : public GameMainTest {
 protected:
     // The Update of the script asks the port, which answers `answer`.
@@ -47,17 +35,17 @@ protected:
     {
         AddScript("main.txt", "[top]\r\n<Update Cross,500>\r\n画<KW>\r\nend\r\n");
         RunGame([&](CGameApp& app, CGameMain& game) {
-            CAnsweringTransitions transitions;
+            CFakeTransitions transitions;
             transitions.answer = answer;
             StartScript(game, "main.txt");
             game.SetTransitionPort(&transitions);
             Frames(app, 2);
-            ASSERT_EQ(transitions.started, 1);
-            EXPECT_EQ(transitions.last.ms, 500);
+            ASSERT_EQ(transitions.requests.size(), 1u);
+            EXPECT_EQ(transitions.requests[0].ms, 500);
             EXPECT_EQ(game.IsLinked(), answer ? 0u : 1u);
             if (answer) {
                 // The transition ends: its callback brings the game screen back.
-                (transitions.last.owner->*transitions.last.callback)();
+                (transitions.requests[0].owner->*transitions.requests[0].callback)();
                 EXPECT_EQ(game.IsLinked(), 1u);
             }
             EXPECT_TRUE(RunToClickWait(app, game, 5));

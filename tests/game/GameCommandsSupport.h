@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeTransitions.h"
 #include "GameTestSupport.h"
 #include "game/GameMain.h"
 #include "game/GameScriptHost.h"
@@ -62,17 +63,6 @@ private:
         return 1;
     }
     std::vector<std::string>* m_log;
-};
-
-class CFakeTransitions : public CTransitionPort {
-public:
-    DWORD Start(const CTransitionRequest& request) override
-    {
-        requests.push_back(request);
-        return answer;
-    }
-    DWORD answer = 1;
-    std::vector<CTransitionRequest> requests;
 };
 
 class CFakeMovie : public CMoviePort {

@@ -3,6 +3,7 @@
 // and without a transition, and what the release writes.
 #include <filesystem>
 
+#include "FakeTransitions.h"
 #include "GameMainFixture.h"
 #include "game/KeyConfig.h"
 #include "game/ReadTextFlags.h"
@@ -11,19 +12,6 @@
 namespace {
 
 using gamemaintest::GameMainTest;
-
-// A transition port that starts every fade and keeps the request.
-class CRunningTransitions : public CTransitionPort {
-public:
-    DWORD Start(const CTransitionRequest& r) override
-    {
-        request = r;
-        ++started;
-        return 1;
-    }
-    CTransitionRequest request;
-    int started = 0;
-};
 
 TEST_F(GameMainTest, ModesAreRefusedWithoutTheirConditions)
 {
@@ -134,15 +122,15 @@ TEST_F(GameMainTest, StartGameFinishesOnlyWhileItsFadeRuns)
         Frame(app);
         EXPECT_EQ(WindowText(game), "あ");
 
-        CRunningTransitions fades;
+        CFakeTransitions fades;
         game.SetTransitionPort(&fades);
         StartScript(game, "main.txt");
         app.GetTaskManager().PurgeKilled();
-        ASSERT_EQ(fades.started, 1);
-        EXPECT_EQ(fades.request.ms, 1000);
-        EXPECT_EQ(fades.request.to, &game.GetSceneSurface());
+        ASSERT_EQ(fades.requests.size(), 1u);
+        EXPECT_EQ(fades.requests[0].ms, 1000);
+        EXPECT_EQ(fades.requests[0].to, &game.GetSceneSurface());
         EXPECT_EQ(game.IsLinked(), 0u);
-        (fades.request.owner->*fades.request.callback)();
+        (fades.requests[0].owner->*fades.requests[0].callback)();
         EXPECT_EQ(game.IsLinked(), 1u);
         Frame(app);
         EXPECT_EQ(WindowText(game), "あ");
